@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,7 +24,7 @@ namespace {
 using test::ScriptedReply;
 using test::ScriptedServer;
 
-struct Run {
+struct ProgramRun {
   int status = -1;
   std::string out;
   std::string err;
@@ -38,7 +39,7 @@ std::string ReadWhole(const std::string& path) {
 
 // Runs the program with `args`, stdin from /dev/null, stdout and stderr into
 // files, and waits for it.
-Run RunProgram(const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::vector<std::string>& args) {
   char dir[] = "/tmp/lanxitong-cli-XXXXXX";
   if (!mkdtemp(dir)) {
     ADD_FAILURE() << "mkdtemp failed";
@@ -61,7 +62,7 @@ Run RunProgram(const std::vector<std::string>& args) {
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
-  Run run;
+  ProgramRun run;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -94,7 +95,8 @@ const std::string kPage =
 
 TEST(Cli, PrintsTheResultAsUtf8) {
   ScriptedServer server(ScriptedReply::Bytes(kPage));
-  const Run run = RunProgram({"--server", "127.0.0.1:" + std::to_string(server.Port()), "00 01"});
+  const ProgramRun run =
+      RunProgram({"--server", "127.0.0.1:" + std::to_string(server.Port()), "00 01"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "卡号：0001\r\n卡内余额：12.34\r\n卡有效截止：2030-12-31\n");
   EXPECT_EQ(run.err, "");
@@ -105,7 +107,7 @@ TEST(Cli, PrintsTheResultAsUtf8) {
 TEST(Cli, EmptyResultIsOneLineFeed) {
   ScriptedServer server(ScriptedReply::Bytes(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n返回首页"));
-  const Run run = RunProgram({Server(server), "1"});
+  const ProgramRun run = RunProgram({Server(server), "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "\n");
   EXPECT_EQ(run.err, "");
@@ -113,7 +115,7 @@ TEST(Cli, EmptyResultIsOneLineFeed) {
 
 TEST(Cli, NumberIsReadAsUtf8) {
   ScriptedServer server(ScriptedReply::Bytes(kPage));
-  const Run run = RunProgram({Server(server), "--", "\xef\xbc\x91 2\xf0\x9f\x98\x80"});
+  const ProgramRun run = RunProgram({Server(server), "--", "\xef\xbc\x91 2\xf0\x9f\x98\x80"});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].rfind("GET /lxtnet/qryCard.do?cardno=?2?? HTTP/1.1\r\n", 0), 0u);
@@ -121,18 +123,19 @@ TEST(Cli, NumberIsReadAsUtf8) {
 
 TEST(Cli, NoResultPage) {
   ScriptedServer server(ScriptedReply::Bytes("HTTP/1.1 200 OK\r\n\r\n<html>nothing</html>"));
-  const Run run = RunProgram({Server(server), "1"});
+  const ProgramRun run = RunProgram({Server(server), "1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(Lines(run.err), 1u) << run.err;
 }
 
 TEST(Cli, FailedQuery) {
-  ScriptedServer server(ScriptedReply::Bytes("HTTP/1.1 503 Service Unavailable\r\n\r\n"));
+  const auto unavailable = ScriptedReply::Bytes("HTTP/1.1 503 Service Unavailable\r\n\r\n");
+  ScriptedServer server({unavailable, unavailable});
   for (const std::string& target :
        {Server(server), "--server=127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()),
         std::string("--server=lanxitong-test.invalid")}) {
-    const Run run = RunProgram({target, "1"});
+    const ProgramRun run = RunProgram({target, "1"});
     EXPECT_EQ(run.status, 2) << target;
     EXPECT_EQ(run.out, "") << target;
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
@@ -163,7 +166,7 @@ TEST(Cli, UsageErrors) {
       {"\xf4\x90\x80\x80"},  // above U+10FFFF
   };
   for (const auto& args : cases) {
-    const Run run = RunProgram(args);
+    const ProgramRun run = RunProgram(args);
     EXPECT_EQ(run.status, 64) << testing::PrintToString(args);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
@@ -171,7 +174,7 @@ TEST(Cli, UsageErrors) {
 }
 
 TEST(Cli, Help) {
-  const Run run = RunProgram({"--help"});
+  const ProgramRun run = RunProgram({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("usage: lanxitong-query [--server HOST[:PORT]] CARD-NUMBER\n", 0), 0u);
   EXPECT_EQ(run.err, "");

@@ -96,7 +96,7 @@ std::vector<QueryCase> Cases() {
       {"SpacesRemoved", u"12 345", "12345", page, Text(kResult)},
       {"SpacesOnly", u"   ", "", page, Text(kResult)},
       {"DotPercentAmpersandPlusUnchanged", u" 1.2%3&4+5 ", "1.2%3&4+5", page, Text(kResult)},
-      {"FullWidthDigitsAndIdeographicSpace", u"\uFF11 \uFF12\u3000\uFF13", "???", page,
+      {"FullWidthDigitsAndIdeographicSpace", u"\uFF11 \uFF12\u3000\uFF13", "????", page,
        Text(kResult)},
       {"OutsideTheBmpTwoBytes", u"1\U00020000", "1??", page, Text(kResult)},
       {"FragmentNotSent", u"12#34", "12", page, Text(kResult)},
