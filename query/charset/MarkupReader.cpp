@@ -25,7 +25,7 @@ Step ReadAttribute(std::string_view s, std::size_t& i, Attribute& attribute) {
   const std::size_t nameStart = i++;
   while (i < s.size() && !EndsTagName(s[i]) && s[i] != '=') ++i;
   attribute.name = s.substr(nameStart, i - nameStart);
-  attribute.value = {};
+  attribute.value = s.substr(i, 0);
 
   std::size_t j = i;
   while (j < s.size() && IsHtmlSpace(s[j])) ++j;
