@@ -41,7 +41,7 @@ trap cleanup EXIT
 # The server stops by itself should this script be killed before its trap runs.
 "$server" --listen 127.0.0.1:0 --port-file "$work/port" --idle-exit 60 >"$work/server.out" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$work/port" ] && break
   kill -0 "$server_pid" 2>/dev/null || die "the server did not start: $(cat "$work/server.out")"
   sleep 0.05
