@@ -1,6 +1,5 @@
 #include "StandinServer.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <unordered_set>
