@@ -39,7 +39,8 @@ std::string ReadWhole(const std::string& path) {
 
 // Runs the program with `args`, stdin from /dev/null, stdout and stderr into
 // files, and waits for it.
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+ProgramRun RunProgram(const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnvironment = {}) {
   char dir[] = "/tmp/lanxitong-cli-XXXXXX";
   if (!mkdtemp(dir)) {
     ADD_FAILURE() << "mkdtemp failed";
@@ -61,9 +62,18 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
+  std::vector<std::string> environment = extraEnvironment;
+  std::vector<char*> envp;
+  for (auto& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  for (char** entry = environ; *entry; ++entry) {
+    envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
   pid_t pid = 0;
   ProgramRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
@@ -111,6 +121,18 @@ TEST(Cli, EmptyResultIsOneLineFeed) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "\n");
   EXPECT_EQ(run.err, "");
+}
+
+// Proxy settings in the environment are not used: the query goes straight to
+// the server.
+TEST(Cli, IgnoresProxyEnvironment) {
+  ScriptedServer server(ScriptedReply::Bytes(kPage));
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort());
+  const ProgramRun run =
+      RunProgram({Server(server), "1"}, {"http_proxy=" + proxy, "HTTP_PROXY=" + proxy,
+                                         "all_proxy=" + proxy, "ALL_PROXY=" + proxy, "no_proxy="});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(Cli, NumberIsReadAsUtf8) {
