@@ -48,6 +48,16 @@ class Connection {
   tcp::socket socket_{io_};
 };
 
+// now + bound, saturated so that a huge bound cannot overflow the clock.
+Clock::time_point After(Clock::time_point now, std::chrono::milliseconds bound) {
+  if (bound.count() <= 0) {
+    return now;
+  }
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  return bound >= room ? Clock::time_point::max() : now + bound;
+}
+
 std::string Describe(const tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
@@ -56,7 +66,7 @@ std::string Describe(const tcp::endpoint& endpoint) {
 
 HttpReply ExchangeHttp(const QueryEndpoint& endpoint, std::string_view request,
                        const QueryLimits& limits) {
-  const Clock::time_point deadline = Clock::now() + limits.exchangeTimeout;
+  const Clock::time_point deadline = After(Clock::now(), limits.exchangeTimeout);
   Connection connection;
 
   tcp::endpoint target;
@@ -82,7 +92,7 @@ HttpReply ExchangeHttp(const QueryEndpoint& endpoint, std::string_view request,
   };
 
   connection.Socket().async_connect(target, onDone);
-  if (!connection.RunUntil(done, std::min(Clock::now() + limits.connectTimeout, deadline))) {
+  if (!connection.RunUntil(done, std::min(After(Clock::now(), limits.connectTimeout), deadline))) {
     throw QueryError("connecting to " + Describe(target) + " timed out");
   }
   if (result) {

@@ -209,6 +209,16 @@ TEST(Exchange, EachCallOpensItsOwnConnection) {
   EXPECT_EQ(server.Connections(), 2u);
 }
 
+TEST(Exchange, UnboundedTimesDoNotOverflowTheClock) {
+  ScriptedServer server(ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  QueryLimits limits;
+  limits.connectTimeout = std::chrono::milliseconds::max();
+  limits.exchangeTimeout = std::chrono::milliseconds::max();
+  const Outcome outcome = Exchange({"127.0.0.1", server.Port()}, limits);
+  ASSERT_TRUE(outcome.reply) << outcome.error;
+  EXPECT_EQ(outcome.reply->body, "ok");
+}
+
 TEST(Exchange, NameThatDoesNotResolveFails) {
   const Outcome outcome = Exchange({"lanxitong-test.invalid", 8080});
   EXPECT_FALSE(outcome.reply);
