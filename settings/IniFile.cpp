@@ -59,7 +59,9 @@ void TIniFile::WriteString(std::u16string_view section, std::u16string_view iden
     if (content.outcome != files::ReadOutcome::Failed) {
       const std::optional<std::string> updated =
           ini::SetValue(content.bytes, section, ident, value);
-      written = updated && files::ReplaceFileWhole(fileName_, *updated);
+      // A file grown past the limit could no longer be read back.
+      written = updated && updated->size() <= MaxFileBytes &&
+                files::ReplaceFileWhole(fileName_, *updated);
     }
   } catch (const std::exception&) {
     written = false;

@@ -25,7 +25,9 @@ class EIniFileException : public std::runtime_error {
 class TIniFile {
  public:
   // A file larger than this is not read: ReadString answers the default and
-  // WriteString raises, leaving the file alone.
+  // WriteString raises, leaving the file alone. Nor does a write make a file
+  // larger than this. A settings file holds a few dozen bytes; the bound keeps
+  // memory use small whatever is found at that path.
   static constexpr std::size_t MaxFileBytes = 16 * 1024 * 1024;
   // The longest answer of ReadString, in UTF-16 code units.
   static constexpr std::size_t MaxValueLength = 2047;
