@@ -128,7 +128,8 @@ TEST_F(IniFailure, FailureMidWriteKeepsOldFile) {
   test::WriteBytes(file_, kContent);
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
   struct rlimit small = saved;

@@ -81,7 +81,10 @@ const ReadCase kReadCases[] = {
     {"Gbk", std::string("[") + kGbkSection + "]\r\n" + kGbkKey + "=9 9\r\n", u"9 9"},
     {"GbkChineseValue", std::string("[") + kGbkSection + "]\r\n" + kGbkKey + "=" + kGbkHello,
      u"你好"},
-    {"Utf8BomWithBadBytes", "\xEF\xBB\xBF[软件参数]\r\n卡号=1\xFF" "2\r\n", u"1\uFFFD2"},
+    {"Utf8BomWithBadBytes",
+     "\xEF\xBB\xBF[软件参数]\r\n卡号=1\xFF"
+     "2\r\n",
+     u"1\uFFFD2"},
 
     // Hostile content.
     {"BinaryGarbage", test::Raw("\x00\x01\xFF\x80[\xFE=\x02\r\n\x9F\x00="), u"默认"},
@@ -111,8 +114,10 @@ TEST_P(ReadTable, AnswersValueOrDefault) {
   const std::u16string answer = ini.ReadString(c.section, c.ident, u"默认");
   EXPECT_EQ(answer, c.expected) << "answer: " << test::Show(answer);
   // Reading changes nothing.
-  if (c.file) EXPECT_EQ(test::ReadBytes(path), *c.file);
-  else EXPECT_FALSE(std::filesystem::exists(path));
+  if (c.file)
+    EXPECT_EQ(test::ReadBytes(path), *c.file);
+  else
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ini, ReadTable, ::testing::ValuesIn(kReadCases),

@@ -40,8 +40,7 @@ const WriteCase kWriteCases[] = {
     // Replacing; everything else stays, in order, byte for byte.
     {"ReplaceValue", "[软件参数]\r\n卡号=1\r\n", u"2", "[软件参数]\r\n卡号=2\r\n"},
     {"OtherSectionsCommentsBlankLinesKept",
-     "; 注释\r\n[其他]\r\na=1\r\n\r\n[软件参数]\r\n卡号=1\r\nb = 2 \r\n\r\n[末]\r\nc=3",
-     u"99",
+     "; 注释\r\n[其他]\r\na=1\r\n\r\n[软件参数]\r\n卡号=1\r\nb = 2 \r\n\r\n[末]\r\nc=3", u"99",
      "; 注释\r\n[其他]\r\na=1\r\n\r\n[软件参数]\r\n卡号=99\r\nb = 2 \r\n\r\n[末]\r\nc=3"},
     {"TextBeforeEqualsKept", "[软件参数]\r\n  卡号 = 1\r\n", u"2", "[软件参数]\r\n  卡号 =2\r\n"},
     {"NamesMatchedCaseBlind", "[settings]\r\ncardno=1\r\n", u"2", "[settings]\r\ncardno=2\r\n",
@@ -62,8 +61,10 @@ const WriteCase kWriteCases[] = {
      "[软件参数]\r\nb=2\r\n卡号=7\r\n\r\n  \r\n[其他]\r\nc=3\r\n"},
     {"AddKeyToEmptySection", "[软件参数]\r\n[其他]\r\n", u"7",
      "[软件参数]\r\n卡号=7\r\n[其他]\r\n"},
-    {"AddKeyAfterComment", "[软件参数]\r\n;卡号=1\r\n", u"7", "[软件参数]\r\n;卡号=1\r\n卡号=7\r\n"},
-    {"AddKeyAfterUnterminatedLastLine", "[软件参数]\r\nb=2", u"7", "[软件参数]\r\nb=2\r\n卡号=7\r\n"},
+    {"AddKeyAfterComment", "[软件参数]\r\n;卡号=1\r\n", u"7",
+     "[软件参数]\r\n;卡号=1\r\n卡号=7\r\n"},
+    {"AddKeyAfterUnterminatedLastLine", "[软件参数]\r\nb=2", u"7",
+     "[软件参数]\r\nb=2\r\n卡号=7\r\n"},
     {"AddKeyAfterUnterminatedHeader", "[软件参数]", u"7", "[软件参数]\r\n卡号=7\r\n"},
     {"AddKeyToFirstOfTwoSections", "[软件参数]\r\n[软件参数]\r\n卡号=1\r\n", u"7",
      "[软件参数]\r\n卡号=7\r\n[软件参数]\r\n卡号=1\r\n"},
@@ -97,8 +98,8 @@ const WriteCase kWriteCases[] = {
     {"GbkReplace", kGbkHeader + "\r\n" + kGbkKey + "=1\r\n", u"你好",
      kGbkHeader + "\r\n" + kGbkKey + "=" + kGbkHello + "\r\n"},
     {"GbkAddSection", std::string("[") + kGbkOther + "]\r\na=" + kGbkHello + "\r\n", u"7",
-     std::string("[") + kGbkOther + "]\r\na=" + kGbkHello + "\r\n" + kGbkHeader + "\r\n" +
-         kGbkKey + "=7\r\n"},
+     std::string("[") + kGbkOther + "]\r\na=" + kGbkHello + "\r\n" + kGbkHeader + "\r\n" + kGbkKey +
+         "=7\r\n"},
     // Not UTF-8, so taken as GBK; kept byte for byte, the new lines in GBK.
     {"GarbageKept", test::Raw("\x80\x81\x00z\xFF"), u"7",
      test::Raw("\x80\x81\x00z\xFF") + "\r\n" + kGbkHeader + "\r\n" + kGbkKey + "=7\r\n"},
@@ -214,7 +215,8 @@ TEST(IniRoundTrip, EveryEncodingGivesBackWhatWasWritten) {
     if (!start.gbk) {
       for (const auto& value : notGbk) check(value);
     }
-    EXPECT_EQ(ini.ReadString(u"其他", u"a", u"默认"), start.name == std::string("utf8") ? u"你" : u"默认");
+    EXPECT_EQ(ini.ReadString(u"其他", u"a", u"默认"),
+              start.name == std::string("utf8") ? u"你" : u"默认");
   }
 }
 
@@ -223,7 +225,8 @@ TEST(IniRoundTrip, LongValueWrittenWholeAndReadCut) {
   TIniFile ini(folder.Path() / "Config.ini");
   const std::u16string value(3000, u'8');
   ini.WriteString(kSection, kKey, value);
-  EXPECT_EQ(test::ReadBytes(ini.FileName()), "[软件参数]\r\n卡号=" + std::string(3000, '8') + "\r\n");
+  EXPECT_EQ(test::ReadBytes(ini.FileName()),
+            "[软件参数]\r\n卡号=" + std::string(3000, '8') + "\r\n");
   EXPECT_EQ(ini.ReadString(kSection, kKey, u""), value.substr(0, 2047));
 }
 

@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 class TempFolder {
  public:
   TempFolder() {
-    std::mt19937_64 random(std::random_device{}() ^
-                           static_cast<std::uint64_t>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (;;) {
       path_ = fs::temp_directory_path() / ("lanxitong-settings-" + std::to_string(random()));
       if (fs::create_directory(path_)) break;
@@ -125,7 +125,8 @@ inline constexpr char kGbkHello[] = "\xC4\xE3\xBA\xC3";
 // Prints a u16string readably in failure messages.
 inline std::string Show(std::u16string_view text) {
   std::string out = Utf8(text);
-  if (out.size() > 200) out = out.substr(0, 200) + "... (" + std::to_string(text.size()) + " units)";
+  if (out.size() > 200)
+    out = out.substr(0, 200) + "... (" + std::to_string(text.size()) + " units)";
   return out;
 }
 
