@@ -3,6 +3,7 @@
 // file of odd length excepted), read back as written, change nothing outside
 // one line's value or the lines it adds, and give the same bytes when done
 // twice.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,24 +28,28 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+fs::path MakeFolder() {
+  // A memory file system where there is one: each write flushes to the
+  // disk, which would make a real disk the bottleneck of the run.
+  std::error_code error;
+  const fs::path base =
+      fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path path;
+  std::random_device random;
+  do {
+    path = base / ("lanxitong-fuzz-ini-" + std::to_string(random()));
+  } while (!fs::create_directory(path));
+  return path;
+}
+
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    // A memory file system where there is one: each write flushes to the
-    // disk, which would make a real disk the bottleneck of the run.
-    std::error_code error;
-    const fs::path base =
-        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path path;
-    std::random_device random;
-    do {
-      path = base / ("lanxitong-fuzz-ini-" + std::to_string(random()));
-    } while (!fs::create_directory(path));
-    std::atexit([] {
-      std::error_code error;
-      fs::remove_all(Folder(), error);
-    });
-    return path;
-  }();
+  static const fs::path folder = MakeFolder();
+  // Registered after the path is made, so it runs before the path is gone.
+  static const bool removeAtExit = std::atexit([] {
+                                     std::error_code error;
+                                     fs::remove_all(Folder(), error);
+                                   }) == 0;
+  (void)removeAtExit;
   return folder;
 }
 
@@ -120,5 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ini.WriteString(kSection, kKey, value);
   Check(ReadBytes(path) == after);
+  // No temporary file is left beside it.
+  Check(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()) == 1);
   return 0;
 }

@@ -51,8 +51,11 @@ class TIniFile {
   // non-blank line of its section) as needed; every other byte of the file
   // stays as it was. The file is replaced whole or not at all.
   // Throws EIniFileException when the file cannot be written, and when the
-  // text cannot be stored faithfully: a CR or LF in any argument, an "=" in
-  // `ident`, a character the file's encoding cannot hold.
+  // text cannot be stored faithfully: a CR or LF in any argument (it would
+  // split the line), an "=" in `ident` or an `ident` that would read as a
+  // header or a comment, a character the file's encoding cannot hold (no "?"
+  // is written in its place), a damaged UTF-16 file of odd length, a file
+  // larger than MaxFileBytes before or after the change.
   void WriteString(std::u16string_view section, std::u16string_view ident,
                    std::u16string_view value);
 
