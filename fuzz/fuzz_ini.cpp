@@ -93,7 +93,8 @@ void CheckRestKept(const std::string& before, const std::string& after, bool utf
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using lanxitong::EIniFileException;
   using lanxitong::TIniFile;
-  const std::string before(reinterpret_cast<const char*>(data), size);
+  const std::string before =
+      size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
   const fs::path path = Folder() / "Config.ini";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
