@@ -15,24 +15,37 @@ constexpr std::u16string_view kRecordStartMarker = u"bgcolor='#E4F2F3'>卡号\uF
 constexpr std::u16string_view kRecordEndMarker = u"</td></tr></table><br>";
 constexpr std::u16string_view kCellColorAttribute = u"bgcolor='#E4F2F3'>";
 constexpr std::u16string_view kBalanceLabel = u"卡内余额";
-constexpr std::u16string_view kBalanceLine = u"\r\n卡内余额";
 constexpr std::u16string_view kExpiryLabel = u"卡有效截止";
-constexpr std::u16string_view kExpiryLine = u"\r\n卡有效截止";
-
-// ReplaceAllText on the text of a step, which stays a view into the page
-// until a step changes it: a huge page with nothing to replace costs a search
-// per step and no copy.
-void ReplaceAllIn(std::u16string_view& text, std::u16string& storage, std::u16string_view oldText,
-                  std::u16string_view newText) {
-  const std::size_t first = detail::Search(text, oldText, 0);
-  if (first == std::u16string_view::npos) return;
-  std::u16string replaced = detail::ReplaceAllFrom(text, oldText, newText, first);
-  storage = std::move(replaced);
-  text = storage;
-}
 
 long long Find(std::u16string_view needle, std::u16string_view text) {
   return static_cast<long long>(FindText(needle, text, 1));
+}
+
+// A search's index as a position: from 1, 0 for "not found".
+long long Position(std::size_t index) {
+  return index == std::u16string_view::npos ? 0 : static_cast<long long>(index) + 1;
+}
+
+// CR LF before every balance label and every expiry label, in one pass, with
+// `first` the index of the first label. This is what replacing each balance
+// label by CR LF and the label, and then each expiry label the same way,
+// gives: both labels start with "卡" and hold no other "卡", so their
+// occurrences never overlap; and a label holds no CR or LF, so the breaks
+// put in before the balance labels neither make nor break an expiry label
+// (nor does the balance label written back, which is no expiry label, even in
+// part).
+std::u16string BreakBeforeLabels(std::u16string_view text, std::size_t first) {
+  std::u16string out;
+  out.reserve(text.size() + (text.size() - first) / kBalanceLabel.size() * 2);
+  std::size_t copied = 0;
+  for (std::size_t k = first; k != std::u16string_view::npos;
+       k = detail::SearchAny(text, kBalanceLabel, kExpiryLabel, k + 1).index) {
+    out.append(text.substr(copied, k - copied));
+    out.append(u"\r\n");
+    copied = k;
+  }
+  out.append(text.substr(copied));
+  return out;
 }
 
 }  // namespace
@@ -51,16 +64,42 @@ std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
   // The card's record, up to but not including its end marker. Without a
   // start marker the cut runs from the first code unit through the end
   // marker's "<"; an end marker missing or before the start gives nothing.
-  const long long recordStart = Find(kRecordStartMarker, text);
-  const long long recordEnd = Find(kRecordEndMarker, text);
+  // Both markers are looked for in one pass: after the first of them is
+  // found, the other can only occur from there on.
+  long long recordStart = 0;
+  long long recordEnd = 0;
+  const detail::SearchHit firstMarker =
+      detail::SearchAny(text, kRecordStartMarker, kRecordEndMarker, 0);
+  if (firstMarker.index != std::u16string_view::npos) {
+    const bool startFirst = firstMarker.needle == 0;
+    const long long other = Position(detail::Search(
+        text, startFirst ? kRecordEndMarker : kRecordStartMarker, firstMarker.index));
+    recordStart = startFirst ? Position(firstMarker.index) : other;
+    recordEnd = startFirst ? other : Position(firstMarker.index);
+  }
   text = detail::CutView(text, recordStart, recordEnd - recordStart);
 
-  // Each replacement searches only the text it was given, never what it
-  // inserts.
+  // The cell colour attribute goes, then each label starts a line. A record
+  // that holds neither the attribute nor a label stays as it is, and the
+  // attribute does not occur before the first hit. The labels are looked for
+  // in what the attribute removal left, so a label that the removal brings
+  // together still gets its line break; what is inserted is never searched.
   std::u16string storage;
-  ReplaceAllIn(text, storage, kCellColorAttribute, u"");
-  ReplaceAllIn(text, storage, kBalanceLabel, kBalanceLine);
-  ReplaceAllIn(text, storage, kExpiryLabel, kExpiryLine);
+  const detail::SearchHit hit =
+      detail::SearchAny(text, kCellColorAttribute, kBalanceLabel, kExpiryLabel, 0);
+  if (hit.index != std::u16string_view::npos) {
+    const std::size_t attribute = detail::Search(text, kCellColorAttribute, hit.index);
+    if (attribute != std::u16string_view::npos) {
+      storage = detail::ReplaceAllFrom(text, kCellColorAttribute, u"", attribute);
+      text = storage;
+    }
+    const std::size_t label = detail::SearchAny(text, kBalanceLabel, kExpiryLabel, 0).index;
+    if (label != std::u16string_view::npos) {
+      std::u16string broken = BreakBeforeLabels(text, label);
+      storage = std::move(broken);
+      text = storage;
+    }
+  }
 
   return StripTags(text);
 }

@@ -1,6 +1,6 @@
 #include "TextOps.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,10 +10,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "TextOpsDetail.h"
 #include "Utf8.h"
 
@@ -21,45 +17,7 @@ namespace lanxitong {
 
 namespace detail {
 
-std::size_t Search(std::u16string_view text, std::u16string_view needle, std::size_t from) {
-  constexpr std::size_t npos = std::u16string_view::npos;
-  const std::size_t n = text.size();
-  const std::size_t m = needle.size();
-  if (m == 0 || m > n || from > n - m) return npos;
-  const char16_t* const t = text.data();
-  const char16_t* const s = needle.data();
-  const std::size_t lastStart = n - m;
-  const char16_t first = s[0];
-  const char16_t last = s[m - 1];
-  // A candidate has the needle's first and last code units in place; only
-  // then are the others compared. Work is linear in the text for a needle of
-  // fixed length (at most m comparisons per position).
-  const auto restMatches = [&](std::size_t k) {
-    return std::memcmp(t + k + 1, s + 1, (m - 1) * sizeof(char16_t)) == 0;
-  };
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i firstUnits = _mm_set1_epi16(static_cast<short>(first));
-  const __m128i lastUnits = _mm_set1_epi16(static_cast<short>(last));
-  while (i <= lastStart && lastStart - i >= 7) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + m - 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi16(a, firstUnits), _mm_cmpeq_epi16(b, lastUnits))));
-    while (mask != 0) {
-      const int bit = std::countr_zero(mask);
-      const std::size_t k = i + static_cast<std::size_t>(bit) / 2;
-      if (restMatches(k)) return k;
-      mask &= ~(3u << bit);
-    }
-    i += 8;
-  }
-#endif
-  for (; i <= lastStart; ++i) {
-    if (t[i] == first && t[i + m - 1] == last && restMatches(i)) return i;
-  }
-  return npos;
-}
+constexpr std::size_t npos = std::u16string_view::npos;
 
 std::u16string_view CutView(std::u16string_view text, long long start, long long count) {
   if (count <= 0) return {};
@@ -74,10 +32,17 @@ std::u16string_view CutView(std::u16string_view text, long long start, long long
 
 std::u16string ReplaceAllFrom(std::u16string_view text, std::u16string_view oldText,
                               std::u16string_view newText, std::size_t first) {
+  // The answer is allocated once, for as many occurrences as could follow the
+  // first: a huge page must not be copied again and again while the answer
+  // grows. Room beyond what is written is never touched, so costs no pages.
+  std::size_t room = text.size();
+  if (newText.size() > oldText.size()) {
+    room += (text.size() - first) / oldText.size() * (newText.size() - oldText.size());
+  }
   std::u16string out;
-  out.reserve(text.size() + newText.size());
+  out.reserve(room);
   std::size_t copied = 0;
-  for (std::size_t k = first; k != std::u16string_view::npos; k = Search(text, oldText, copied)) {
+  for (std::size_t k = first; k != npos; k = Search(text, oldText, copied)) {
     out.append(text.substr(copied, k - copied));
     out.append(newText);
     copied = k + oldText.size();
@@ -185,10 +150,22 @@ std::u16string StripTagsWith(std::u16string_view text, const TagEngineOptions& o
   const std::size_t bound = options.boundSubject ? EndOfLastCloser(utf8.get(), length) : length;
 
   // The answer is never longer than the text: the UTF-16 form of the copy has
-  // exactly text.size() code units, and removals only shorten it.
-  std::u16string out(text.size(), u'\0');
-  char16_t* o = out.data();
+  // exactly text.size() code units, and removals only shorten it. So the
+  // answer never moves; it is sized in growing steps (not per kept piece, as a
+  // page dense with tags keeps millions of them), and memory it never fills
+  // is never touched.
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t written = 0;
   std::size_t kept = 0;  // bytes of the copy up to here are written out or removed
+  const auto keepUpTo = [&](std::size_t end) {
+    if (end == kept) return;
+    const std::size_t needed = written + std::min(end - kept, text.size() - written);
+    if (needed > out.size()) {
+      out.resize(std::min(text.size(), std::max(needed, 2 * out.size() + 4096)));
+    }
+    written += DecodeUtf8(std::string_view(utf8.get() + kept, end - kept), out.data() + written);
+  };
 
   if (bound > 0) {
     std::unique_ptr<pcre2_match_data_8, MatchDataDeleter> match(
@@ -215,13 +192,13 @@ std::u16string StripTagsWith(std::u16string_view text, const TagEngineOptions& o
       // ends here; what was removed stays removed and the rest stays as it is.
       if (rc < 0) break;
       const PCRE2_SIZE* span = pcre2_get_ovector_pointer_8(match.get());
-      o += DecodeUtf8(std::string_view(utf8.get() + kept, span[0] - kept), o);
+      keepUpTo(span[0]);
       kept = span[1];
       ++removals;
     }
   }
-  o += DecodeUtf8(std::string_view(utf8.get() + kept, length - kept), o);
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  keepUpTo(length);
+  out.resize(written);
   return out;
 }
 

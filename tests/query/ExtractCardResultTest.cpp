@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "ExtractCardResult.h"
+#include "TextOps.h"
 
 namespace lanxitong {
 namespace {
@@ -115,6 +117,62 @@ TEST(ExtractCardResult, Records) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractCardResult(PageWithRecord(c.record)), c.expected) << c.what;
+  }
+}
+
+// The extraction written plainly, one text operation after the other.
+std::optional<std::u16string> PlainExtract(std::u16string_view page) {
+  if (FindText(u"返回首页", page, 1) == 0) return std::nullopt;
+  const auto length = static_cast<long long>(page.size());
+  const auto formEnd = static_cast<long long>(FindText(u"</form>", page, 1));
+  std::u16string text = CutText(page, formEnd, length - formEnd);
+  const auto start = static_cast<long long>(FindText(u"bgcolor='#E4F2F3'>卡号：", text, 1));
+  const auto end = static_cast<long long>(FindText(u"</td></tr></table><br>", text, 1));
+  text = CutText(text, start, end - start);
+  text = ReplaceAllText(text, u"bgcolor='#E4F2F3'>", u"");
+  text = ReplaceAllText(text, u"卡内余额", u"\r\n卡内余额");
+  text = ReplaceAllText(text, u"卡有效截止", u"\r\n卡有效截止");
+  return StripTags(text);
+}
+
+// Random pages made of the markers, the labels, pieces of them and tags, in
+// any order and number: the extraction must answer what the plain sequence
+// of operations answers.
+TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
+  const std::u16string pieces[] = {
+      u"返回首页"s,
+      u"返回"s,
+      u"</form>"s,
+      u"</form"s,
+      u"bgcolor='#E4F2F3'>卡号："s,
+      u"bgcolor='#E4F2F3'>"s,
+      u"bgcolor='#E4F2F3'"s,
+      u"卡号："s,
+      u"</td></tr></table><br>"s,
+      u"</td></tr>"s,
+      u"</table><br>"s,
+      u"卡内余额"s,
+      u"卡内"s,
+      u"余额"s,
+      u"卡有效截止"s,
+      u"卡有效"s,
+      u"截止"s,
+      u"卡"s,
+      u"<"s,
+      u">"s,
+      u"<br>"s,
+      u"x"s,
+      u"\r\n"s,
+      u"\xD83D"s,
+      u"\xDE00"s,
+      u"\0"s,
+  };
+  std::mt19937 random(1234);
+  for (int round = 0; round < 5000; ++round) {
+    std::u16string page;
+    const std::size_t length = random() % 30;
+    for (std::size_t i = 0; i < length; ++i) page += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(ExtractCardResult(page), PlainExtract(page)) << ::testing::PrintToString(page);
   }
 }
 
