@@ -17,13 +17,11 @@ constexpr std::u16string_view kCellColorAttribute = u"bgcolor='#E4F2F3'>";
 constexpr std::u16string_view kBalanceLabel = u"卡内余额";
 constexpr std::u16string_view kExpiryLabel = u"卡有效截止";
 
-long long Find(std::u16string_view needle, std::u16string_view text) {
-  return static_cast<long long>(FindText(needle, text, 1));
-}
-
 // A search's index as a position: from 1, 0 for "not found".
+constexpr std::size_t npos = std::u16string_view::npos;
+
 long long Position(std::size_t index) {
-  return index == std::u16string_view::npos ? 0 : static_cast<long long>(index) + 1;
+  return index == npos ? 0 : static_cast<long long>(index) + 1;
 }
 
 // CR LF before every balance label and every expiry label, in one pass, with
@@ -38,7 +36,7 @@ std::u16string BreakBeforeLabels(std::u16string_view text, std::size_t first) {
   std::u16string out;
   out.reserve(text.size() + (text.size() - first) / kBalanceLabel.size() * 2);
   std::size_t copied = 0;
-  for (std::size_t k = first; k != std::u16string_view::npos;
+  for (std::size_t k = first; k != npos;
        k = detail::SearchAny(text, kBalanceLabel, kExpiryLabel, k + 1).index) {
     out.append(text.substr(copied, k - copied));
     out.append(u"\r\n");
@@ -51,14 +49,23 @@ std::u16string BreakBeforeLabels(std::u16string_view text, std::size_t first) {
 }  // namespace
 
 std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
-  // A page without the link back to the home page is no result page.
-  if (Find(kResultPageMarker, page) == 0) return std::nullopt;
-
-  // From the first "</form>" on. The count is one short of the rest of the
-  // page, so the page's last code unit is dropped; with no "</form>" the
-  // start counts as 1 and the whole page stays.
+  // A page without the link back to the home page is no result page. The
+  // kept part starts at the first "</form>": the count is one short of the
+  // rest of the page, so the page's last code unit is dropped; with no
+  // "</form>" the start counts as 1 and the whole page stays. Both texts are
+  // looked for in one pass: after the first of them is found, the other can
+  // only occur from there on.
+  const detail::SearchHit firstOfPage =
+      detail::SearchAny(page, kResultPageMarker, kFormEndMarker, 0);
+  if (firstOfPage.index == npos) return std::nullopt;
+  std::size_t formEndIndex = firstOfPage.index;
+  if (firstOfPage.needle == 0) {
+    formEndIndex = detail::Search(page, kFormEndMarker, firstOfPage.index);
+  } else if (detail::Search(page, kResultPageMarker, firstOfPage.index) == npos) {
+    return std::nullopt;
+  }
   const auto length = static_cast<long long>(page.size());
-  const long long formEnd = Find(kFormEndMarker, page);
+  const long long formEnd = Position(formEndIndex);
   std::u16string_view text = detail::CutView(page, formEnd, length - formEnd);
 
   // The card's record, up to but not including its end marker. Without a
@@ -70,7 +77,7 @@ std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
   long long recordEnd = 0;
   const detail::SearchHit firstMarker =
       detail::SearchAny(text, kRecordStartMarker, kRecordEndMarker, 0);
-  if (firstMarker.index != std::u16string_view::npos) {
+  if (firstMarker.index != npos) {
     const bool startFirst = firstMarker.needle == 0;
     const long long other = Position(detail::Search(
         text, startFirst ? kRecordEndMarker : kRecordStartMarker, firstMarker.index));
@@ -87,14 +94,14 @@ std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
   std::u16string storage;
   const detail::SearchHit hit =
       detail::SearchAny(text, kCellColorAttribute, kBalanceLabel, kExpiryLabel, 0);
-  if (hit.index != std::u16string_view::npos) {
+  if (hit.index != npos) {
     const std::size_t attribute = detail::Search(text, kCellColorAttribute, hit.index);
-    if (attribute != std::u16string_view::npos) {
+    if (attribute != npos) {
       storage = detail::ReplaceAllFrom(text, kCellColorAttribute, u"", attribute);
       text = storage;
     }
     const std::size_t label = detail::SearchAny(text, kBalanceLabel, kExpiryLabel, 0).index;
-    if (label != std::u16string_view::npos) {
+    if (label != npos) {
       std::u16string broken = BreakBeforeLabels(text, label);
       storage = std::move(broken);
       text = storage;
