@@ -144,9 +144,11 @@ std::u16string StripTagsWith(std::u16string_view text, const TagEngineOptions& o
   //    first ">" at i+2 or later and the match succeeds; its length is work
   //    done once, since the next search starts after it.
   // Each failed attempt costs a few steps and each match its length: one pass
-  // in all. Without the bound, a text of "<a" repeated with no ">" at all
-  // makes every attempt scan to the end of the text, which is quadratic with
-  // the JIT too.
+  // in all. Without the bound, each "<" with no ">" after it starts an attempt
+  // that scans to the end of the text: quadratic, unless the engine's own
+  // check for a required ">" cuts it short, which it does only for some
+  // subject lengths and versions (the interpreter ran for minutes on 4 MB of
+  // "<a" here).
   const std::size_t bound = options.boundSubject ? EndOfLastCloser(utf8.get(), length) : length;
 
   // The answer is never longer than the text: the UTF-16 form of the copy has
