@@ -32,12 +32,16 @@ std::u16string_view CutView(std::u16string_view text, long long start, long long
 
 std::u16string ReplaceAllFrom(std::u16string_view text, std::u16string_view oldText,
                               std::u16string_view newText, std::size_t first) {
-  // The answer is allocated once, for as many occurrences as could follow the
-  // first: a huge page must not be copied again and again while the answer
-  // grows. Room beyond what is written is never touched, so costs no pages.
+  // The answer is allocated once, at its size: a huge page must not be copied
+  // again and again while the answer grows. When it grows, the occurrences
+  // are counted first.
   std::size_t room = text.size();
   if (newText.size() > oldText.size()) {
-    room += (text.size() - first) / oldText.size() * (newText.size() - oldText.size());
+    std::size_t occurrences = 0;
+    for (std::size_t k = first; k != npos; k = Search(text, oldText, k + oldText.size())) {
+      ++occurrences;
+    }
+    room += occurrences * (newText.size() - oldText.size());
   }
   std::u16string out;
   out.reserve(room);
@@ -147,15 +151,16 @@ std::u16string StripTagsWith(std::u16string_view text, const TagEngineOptions& o
   // in all. Without the bound, each "<" with no ">" after it starts an attempt
   // that scans to the end of the text: quadratic, unless the engine's own
   // check for a required ">" cuts it short, which it does only for some
-  // subject lengths and versions (the interpreter ran for minutes on 4 MB of
-  // "<a" here).
+  // subject lengths and versions (the interpreter ran for over a minute on
+  // 4 MB of "<a" here).
   const std::size_t bound = options.boundSubject ? EndOfLastCloser(utf8.get(), length) : length;
 
   // The answer is never longer than the text: the UTF-16 form of the copy has
   // exactly text.size() code units, and removals only shorten it. So the
-  // answer never moves; it is sized in growing steps (not per kept piece, as a
-  // page dense with tags keeps millions of them), and memory it never fills
-  // is never touched.
+  // answer never moves; it is sized in doubling steps (not per kept piece, as
+  // a page dense with tags keeps millions of them), so that little more memory
+  // than it fills is touched. A kept piece decodes to at most as many code
+  // units as it has bytes.
   std::u16string out;
   out.reserve(text.size());
   std::size_t written = 0;

@@ -196,5 +196,16 @@ TEST(ReplaceAllText, ReplacesLeftToRightWithoutSearchingReplacements) {
   }
 }
 
+// A long replacement for a short text in a huge text with few occurrences
+// needs room for those occurrences only.
+TEST(ReplaceAllText, SizesTheAnswerByTheOccurrences) {
+  std::u16string text(std::size_t{1} << 24, u'.');
+  text[7] = u'x';
+  const std::u16string newText(4096, u'y');
+  const std::u16string result = ReplaceAllText(text, u"x", newText);
+  EXPECT_EQ(result.size(), text.size() - 1 + newText.size());
+  EXPECT_EQ(result.substr(7, newText.size()), newText);
+}
+
 }  // namespace
 }  // namespace lanxitong
