@@ -18,9 +18,14 @@ std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
                                         const QueryEndpoint& endpoint, const QueryLimits& limits) {
   const std::u16string number = ReplaceAllText(cardNumberText, u" ", u"");
   const std::string request = BuildGetRequest(BuildQueryTarget(number), endpoint);
-  HttpReply reply = ExchangeHttp(endpoint, request, limits);
-  const std::u16string page = DecodePage(reply.contentType, reply.body);
-  reply.body = {};
+  std::u16string page;
+  {
+    // The reply's bytes are let go as soon as the page text is made, before
+    // the extraction, so that only one of the two large copies outlives this
+    // step. (Assigning an empty string would keep the body's buffer.)
+    const HttpReply reply = ExchangeHttp(endpoint, request, limits);
+    page = DecodePage(reply.contentType, reply.body);
+  }
   return ExtractCardResult(page);
 }
 

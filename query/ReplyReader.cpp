@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "HugePages.h"
+
 namespace lanxitong {
 namespace {
 
@@ -154,7 +156,14 @@ void ReplyReader::AppendBody(std::string_view bytes) {
   if (bytes.size() > limits_.maxBodyBytes - reply_.body.size()) {
     Fail("the reply's body is longer than " + std::to_string(limits_.maxBodyBytes) + " bytes");
   }
-  reply_.body.append(bytes);
+  std::string& body = reply_.body;
+  if (bytes.size() > body.capacity() - body.size()) {
+    // Grown here rather than by append, so that the new room gets the huge
+    // page hint too; doubling keeps the copies linear, the cap bounds it.
+    ReserveLarge(body, std::min(std::max(body.size() + bytes.size(), 2 * body.capacity()),
+                                limits_.maxBodyBytes));
+  }
+  body.append(bytes);
 }
 
 std::size_t ReplyReader::Feed(std::string_view bytes) {
@@ -323,8 +332,10 @@ void ReplyReader::OnHeaderBlockEnd() {
       return;
     }
     remaining_ = *length;
-    reply_.body.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(*length, static_cast<std::uint64_t>(limits_.maxBodyBytes))));
+    // Room for the whole body at once, but never more than the cap, whatever
+    // length the server claims.
+    ReserveLarge(reply_.body, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                  *length, static_cast<std::uint64_t>(limits_.maxBodyBytes))));
     state_ = State::kLengthBody;
     return;
   }

@@ -8,9 +8,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "HugePages.h"
+
 namespace lanxitong::charset {
 
 namespace {
+
+// Code units decoded at a time: small enough for the stack and the cache.
+constexpr std::size_t kDecodePiece = 16 * 1024;
 
 // ICU's own substitution writes U+001A for an unmapped byte of some
 // single-byte code pages; every malformed or unmapped sequence becomes U+FFFD
@@ -23,6 +28,22 @@ void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
 }
 
+// One code unit for each byte, written once through a small buffer: sizing
+// the text first would fill it with zeros, a second pass over fresh memory.
+template <typename Map>
+std::u16string DecodeEachByte(std::string_view bytes, Map map) {
+  std::u16string text;
+  ReserveLarge(text, bytes.size());
+  char16_t piece[kDecodePiece];
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kDecodePiece);
+    for (std::size_t i = 0; i < n; ++i) piece[i] = map(static_cast<unsigned char>(bytes[i]));
+    text.append(piece, n);
+    bytes.remove_prefix(n);
+  }
+  return text;
+}
+
 [[noreturn]] void Raise(UErrorCode error) {
   if (error == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
   throw std::runtime_error(std::string("ICU conversion failed: ") + u_errorName(error));
@@ -31,18 +52,12 @@ void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const
 }  // namespace
 
 std::u16string DecodeByteForCharacter(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
-  return text;
+  return DecodeEachByte(bytes, [](unsigned char byte) { return char16_t(byte); });
 }
 
 std::u16string DecodeAscii(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    text[i] = byte < 0x80 ? char16_t(byte) : u'\uFFFD';
-  }
-  return text;
+  return DecodeEachByte(
+      bytes, [](unsigned char byte) { return byte < 0x80 ? char16_t(byte) : u'\uFFFD'; });
 }
 
 std::optional<std::u16string> DecodeWithConverter(const char* converterName,
@@ -57,23 +72,25 @@ std::optional<std::u16string> DecodeWithConverter(const char* converterName,
   if (U_FAILURE(error)) Raise(error);
   if (bytes.empty()) return std::u16string();
 
-  // Most charsets give at most one code unit per byte, so the body's size is
-  // a good first size; the few that give more grow the text as they go.
-  std::u16string text(std::max<std::size_t>(bytes.size(), 16), u'\0');
+  // ICU writes into a small buffer that is appended to the text: the text is
+  // written once, and only as far as the page goes. Sizing the text up front
+  // and letting ICU write into it would fill it with zeros first, a second
+  // pass over fresh memory that costs as much as the decoding itself on a
+  // large page. Most charsets give at most one code unit per byte, so the
+  // body's size is room enough; the few that give more grow the text as they go.
+  std::u16string text;
+  ReserveLarge(text, bytes.size());
+  UChar piece[kDecodePiece];
   const char* source = bytes.data();
   const char* const sourceLimit = bytes.data() + bytes.size();
-  std::size_t written = 0;
-  for (;;) {
-    UChar* target = text.data() + written;
+  do {
+    UChar* target = piece;
     error = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, text.data() + text.size(), &source, sourceLimit,
-                   nullptr, /*flush=*/true, &error);
-    written = std::size_t(target - text.data());
-    if (error != U_BUFFER_OVERFLOW_ERROR) break;
-    text.resize(text.size() * 2);
-  }
+    ucnv_toUnicode(converter.get(), &target, piece + kDecodePiece, &source, sourceLimit, nullptr,
+                   /*flush=*/true, &error);
+    text.append(piece, std::size_t(target - piece));
+  } while (error == U_BUFFER_OVERFLOW_ERROR);
   if (U_FAILURE(error)) Raise(error);
-  text.resize(written);
   return text;
 }
 

@@ -1,0 +1,47 @@
+// A hint for the large buffers of a query (the reply body, the page text).
+//
+// The first touch of each fresh 4 KiB page of memory is a page fault, and in
+// a virtual machine a fault costs several microseconds: the 24 MiB that an
+// 8 MB page needs (body plus UTF-16 text) then spend more time in faults than
+// in the exchange and the decoding together. Where the kernel hands out
+// transparent huge pages on request, one 2 MiB page takes the place of 512
+// faults. It is a hint only: where the kernel declines or has no such pages,
+// nothing changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace lanxitong {
+
+// Asks for huge pages on the whole 2 MiB blocks inside [data, data + size)
+// before they are first written. Buffers smaller than a block hold none and
+// are left alone, so small pages cost no system call.
+inline void AdviseHugePages(const void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kBlock = std::uintptr_t(2) << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kBlock - 1) & ~(kBlock - 1);
+  const std::uintptr_t end = (start + size) & ~(kBlock - 1);
+  if (begin < end) {
+    // The answer does not matter: without huge pages the memory works the same.
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// Reserves room for `count` elements in a string and asks for huge pages on it.
+template <typename String>
+void ReserveLarge(String& text, std::size_t count) {
+  text.reserve(count);
+  AdviseHugePages(text.data(), text.capacity() * sizeof(typename String::value_type));
+}
+
+}  // namespace lanxitong
