@@ -55,6 +55,14 @@ Step ReadAttribute(std::string_view s, std::size_t& i, Attribute& attribute) {
 
 // Position of the ">" that closes a tag whose attributes begin at `i`, or npos.
 std::size_t FindTagEnd(std::string_view s, std::size_t i) {
+  // A ">" ends every attribute name and bare value, so only a quoted value can
+  // hold one that does not close the tag: with no quote before the next ">",
+  // that ">" closes it. Most tags hold no quote, and a large page has hundreds
+  // of thousands of them. Otherwise the attributes are read one by one.
+  for (std::size_t k = i; k < s.size(); ++k) {
+    if (s[k] == '>') return k;
+    if (s[k] == '"' || s[k] == '\'') break;
+  }
   Attribute ignored;
   for (;;) {
     switch (ReadAttribute(s, i, ignored)) {
