@@ -19,6 +19,7 @@
 #include "HttpRequest.h"
 #include "HttpTransport.h"
 #include "Utf8.h"
+#include "charset/PageCharset.h"
 
 namespace {
 
@@ -77,8 +78,15 @@ int main(int argc, char** argv) {
       page = lanxitong::DecodePage(reply.contentType, reply.body);
     }
     {
+      // Part of DecodePage, timed again on its own: it touches no fresh memory.
+      const Step step("  its charset scan");
+      if (!lanxitong::charset::PageCharset(reply.contentType, reply.body))
+        std::printf("no charset\n");
+    }
+    {
       const Step step("release body");
-      reply.body = {};
+      reply.body.clear();
+      reply.body.shrink_to_fit();
     }
     std::optional<std::u16string> result;
     {

@@ -9,6 +9,7 @@
 // nothing changes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,10 +38,15 @@ inline void AdviseHugePages(const void* data, std::size_t size) {
 #endif
 }
 
-// Reserves room for `count` elements in a string and asks for huge pages on it.
+// Reserves room for `count` elements in a string, and no more than `most`,
+// and asks for huge pages on it. Large room gets one block more (within
+// `most`), only address space until written: the block that holds the end of
+// the text then lies whole inside the buffer and can be a huge page too.
 template <typename String>
-void ReserveLarge(String& text, std::size_t count) {
-  text.reserve(count);
+void ReserveLarge(String& text, std::size_t count, std::size_t most = std::size_t(-1)) {
+  constexpr std::size_t kBlockUnits = (std::size_t(2) << 20) / sizeof(typename String::value_type);
+  if (count >= kBlockUnits) count += std::min(kBlockUnits, most - std::min(count, most));
+  text.reserve(std::min(count, most));
   AdviseHugePages(text.data(), text.capacity() * sizeof(typename String::value_type));
 }
 

@@ -160,8 +160,8 @@ void ReplyReader::AppendBody(std::string_view bytes) {
   if (bytes.size() > body.capacity() - body.size()) {
     // Grown here rather than by append, so that the new room gets the huge
     // page hint too; doubling keeps the copies linear, the cap bounds it.
-    ReserveLarge(body, std::min(std::max(body.size() + bytes.size(), 2 * body.capacity()),
-                                limits_.maxBodyBytes));
+    ReserveLarge(body, std::max(body.size() + bytes.size(), 2 * body.capacity()),
+                 limits_.maxBodyBytes);
   }
   body.append(bytes);
 }
@@ -334,8 +334,10 @@ void ReplyReader::OnHeaderBlockEnd() {
     remaining_ = *length;
     // Room for the whole body at once, but never more than the cap, whatever
     // length the server claims.
-    ReserveLarge(reply_.body, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                  *length, static_cast<std::uint64_t>(limits_.maxBodyBytes))));
+    ReserveLarge(reply_.body,
+                 static_cast<std::size_t>(std::min<std::uint64_t>(
+                     *length, static_cast<std::uint64_t>(limits_.maxBodyBytes))),
+                 limits_.maxBodyBytes);
     state_ = State::kLengthBody;
     return;
   }
