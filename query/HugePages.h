@@ -1,12 +1,12 @@
 // A hint for the large buffers of a query (the reply body, the page text).
 //
 // The first touch of each fresh 4 KiB page of memory is a page fault, and in
-// a virtual machine a fault costs several microseconds: the 24 MiB that an
-// 8 MB page needs (body plus UTF-16 text) then spend more time in faults than
-// in the exchange and the decoding together. Where the kernel hands out
-// transparent huge pages on request, one 2 MiB page takes the place of 512
-// faults. It is a hint only: where the kernel declines or has no such pages,
-// nothing changes.
+// a virtual machine a fault can cost ten microseconds and more: the 22 MB
+// that an 8 MB page needs (the body, and its UTF-16 text at up to twice the
+// size) then spend more time in faults than in the exchange and the decoding
+// together. Where the kernel hands out transparent huge pages on request, one
+// 2 MiB page takes the place of 512 faults. It is a hint only: where the
+// kernel declines or has no such pages, nothing changes.
 #pragma once
 
 #include <algorithm>
@@ -38,16 +38,24 @@ inline void AdviseHugePages(const void* data, std::size_t size) {
 #endif
 }
 
-// Reserves room for `count` elements in a string, and no more than `most`,
-// and asks for huge pages on it. Large room gets one block more (within
-// `most`), only address space until written: the block that holds the end of
-// the text then lies whole inside the buffer and can be a huge page too.
+// Makes room for at least `count` elements in a string, but for no more than
+// `most`, and asks for huge pages on it before anything is written there (a
+// grown string's bytes are copied in after the hint). Large room gets one
+// block more (within `most`), only address space until written: the block
+// that holds the end of the text then lies whole inside the buffer and can be
+// a huge page too.
 template <typename String>
 void ReserveLarge(String& text, std::size_t count, std::size_t most = std::size_t(-1)) {
-  constexpr std::size_t kBlockUnits = (std::size_t(2) << 20) / sizeof(typename String::value_type);
+  using Unit = typename String::value_type;
+  constexpr std::size_t kBlockUnits = (std::size_t(2) << 20) / sizeof(Unit);
   if (count >= kBlockUnits) count += std::min(kBlockUnits, most - std::min(count, most));
-  text.reserve(std::min(count, most));
-  AdviseHugePages(text.data(), text.capacity() * sizeof(typename String::value_type));
+  count = std::min(count, most);
+  if (count <= text.capacity()) return;
+  String room;
+  room.reserve(count);
+  AdviseHugePages(room.data(), room.capacity() * sizeof(Unit));
+  room.append(text);
+  text.swap(room);
 }
 
 }  // namespace lanxitong

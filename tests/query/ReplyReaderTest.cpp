@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -417,6 +418,34 @@ TEST(ReplyReader, HugeDeclaredLengthReservesOnlyUpToTheLimit) {
   const HttpReply reply = reader.TakeReply();
   EXPECT_EQ(reply.body, "abc");
   EXPECT_LE(reply.body.capacity(), 4096u);
+}
+
+// A body with no length given grows as it comes, several times over for a
+// large one; every byte must survive each move, and the room never exceeds
+// the limit, here exactly the body's size.
+TEST(ReplyReader, LargeBodiesWithoutLengthGrowWithinTheLimit) {
+  std::string body(5u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+  std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += 100000) {
+    const std::string chunk = body.substr(at, 100000);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    chunked += size + chunk + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  for (const std::string& reply : {"HTTP/1.1 200 OK\r\n\r\n" + body, chunked}) {
+    QueryLimits limits;
+    limits.maxBodyBytes = body.size();
+    ReplyReader reader(limits);
+    for (std::size_t at = 0; at < reply.size() && !reader.Complete(); at += 65536) {
+      reader.Feed(std::string_view(reply).substr(at, 65536));
+    }
+    reader.End();
+    const HttpReply taken = reader.TakeReply();
+    EXPECT_TRUE(taken.body == body);
+    EXPECT_LE(taken.body.capacity(), limits.maxBodyBytes);
+  }
 }
 
 }  // namespace
