@@ -19,12 +19,16 @@
 
 namespace lanxitong {
 
+// The size of a huge page on x86-64 and on arm64 with 4 KiB pages. Elsewhere
+// the hint covers no whole huge page and so does nothing.
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
 // Asks for huge pages on the whole 2 MiB blocks inside [data, data + size)
 // before they are first written. Buffers smaller than a block hold none and
 // are left alone, so small pages cost no system call.
 inline void AdviseHugePages(const void* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kBlock = std::uintptr_t(2) << 20;
+  constexpr std::uintptr_t kBlock = kHugePageBytes;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t begin = (start + kBlock - 1) & ~(kBlock - 1);
   const std::uintptr_t end = (start + size) & ~(kBlock - 1);
@@ -47,7 +51,7 @@ inline void AdviseHugePages(const void* data, std::size_t size) {
 template <typename String>
 void ReserveLarge(String& text, std::size_t count, std::size_t most = std::size_t(-1)) {
   using Unit = typename String::value_type;
-  constexpr std::size_t kBlockUnits = (std::size_t(2) << 20) / sizeof(Unit);
+  constexpr std::size_t kBlockUnits = kHugePageBytes / sizeof(Unit);
   if (count >= kBlockUnits) count += std::min(kBlockUnits, most - std::min(count, most));
   count = std::min(count, most);
   if (count <= text.capacity()) return;

@@ -58,7 +58,8 @@ std::size_t FindTagEnd(std::string_view s, std::size_t i) {
   // A ">" ends every attribute name and bare value, so only a quoted value can
   // hold one that does not close the tag: with no quote before the next ">",
   // that ">" closes it. Most tags hold no quote, and a large page has hundreds
-  // of thousands of them. Otherwise the attributes are read one by one.
+  // of thousands of them. Otherwise the attributes are read one by one (from
+  // `i` again: a byte is looked at twice at most, the pass stays linear).
   for (std::size_t k = i; k < s.size(); ++k) {
     if (s[k] == '>') return k;
     if (s[k] == '"' || s[k] == '\'') break;
