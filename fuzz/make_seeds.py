@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_extract and fuzz_strip_tags.
+"""Writes the seed inputs of fuzz_extract, fuzz_strip_tags and fuzz_reply_reader.
 
-Their inputs are bytes read by fuzz/FuzzInput.h: a byte below 0xE0 stands for
-one of the target's pieces, 0xE0 followed by two bytes for any UTF-16 code
-unit (little-endian). Seeds spell whole texts unit by unit, so they stay valid
-whatever the piece tables hold.
+The texts of the first two are read by fuzz/FuzzInput.h: a byte below 0xE0
+stands for one of the target's pieces, 0xE0 followed by two bytes for any
+UTF-16 code unit (little-endian). Seeds spell whole texts unit by unit, so
+they stay valid whatever the piece tables hold.
 """
 import pathlib
 import struct
@@ -66,3 +66,35 @@ STRIP = {
 }
 for name, data in STRIP.items():
     write("fuzz_strip_tags", name, data)
+
+# fuzz_reply_reader: limits selector (0: the product's limits, else small
+# ones), line, header and body limit bytes, the number of split points and two
+# bytes for each, then the bytes of the connection.
+def reply_seed(small, cuts, data):
+    head = bytes([1 if small else 0, 200, 200, 250, len(cuts)])
+    head += b"".join(struct.pack("<H", c) for c in cuts)
+    return head + data
+
+
+CHUNKED = (b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=GBK\r\n"
+           b"Transfer-Encoding: chunked\r\n\r\n"
+           b"5;ext=1\r\nhello\r\n1A\r\n" + b"x" * 26 + b"\r\n0\r\nTrailer: t\r\n\r\n")
+LENGTH = (b"HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+          b"<html>\xb7\xb5\xbb\xd8</html>")
+REPLIES = {
+    "chunked": reply_seed(True, [3, 40, 90], CHUNKED),
+    "chunked-product-limits": reply_seed(False, [17], CHUNKED),
+    "length": reply_seed(True, [20, 21], LENGTH),
+    "length-cut-short": reply_seed(False, [], b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nshort"),
+    "to-close": reply_seed(True, [], b"HTTP/1.1 200 OK\nContent-Type: text/plain\n\nall\r\nof it"),
+    "multipart": reply_seed(True, [50], b"HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; "
+                            b"boundary=\"b q\"\r\n\r\n--b q\r\n\r\nx\r\n--b q--\r\nafter"),
+    "continue-then-200": reply_seed(True, [25], b"HTTP/1.1 100 Continue\r\nX: 1\r\n\r\n"
+                                    b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+    "no-content": reply_seed(False, [], b"HTTP/1.1 204 No Content\r\nContent-Length: 3\r\n\r\nabc"),
+    "redirect": reply_seed(False, [], b"HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"),
+    "chunk-size-overflow": reply_seed(True, [], b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked"
+                                      b"\r\n\r\n10000000000000000\r\n"),
+}
+for name, data in REPLIES.items():
+    write("fuzz_reply_reader", name, data)
