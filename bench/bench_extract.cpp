@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
+  benchmark::AddCustomContext("tag engine", lanxitong::detail::TagEngineHasJit()
+                                                ? "PCRE2 JIT"
+                                                : "PCRE2 interpreter (no JIT here)");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

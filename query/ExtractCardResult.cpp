@@ -17,9 +17,9 @@ constexpr std::u16string_view kCellColorAttribute = u"bgcolor='#E4F2F3'>";
 constexpr std::u16string_view kBalanceLabel = u"卡内余额";
 constexpr std::u16string_view kExpiryLabel = u"卡有效截止";
 
-// A search's index as a position: from 1, 0 for "not found".
 constexpr std::size_t npos = std::u16string_view::npos;
 
+// A search's index as a position: from 1, 0 for "not found".
 long long Position(std::size_t index) {
   return index == npos ? 0 : static_cast<long long>(index) + 1;
 }
