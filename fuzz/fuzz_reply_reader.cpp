@@ -55,7 +55,7 @@ struct Outcome {
 // What the reader may hold at most: the unfinished line and the values kept
 // from header lines (each at most a line), and the body; strings may hold up
 // to twice what they grew to.
-std::size_t HeapBound(const lanxitong::QueryLimits& limits) {
+[[maybe_unused]] std::size_t HeapBound(const lanxitong::QueryLimits& limits) {
   return 2 * (limits.maxBodyBytes + 4 * (limits.maxLineBytes + 64)) + 1024;
 }
 
