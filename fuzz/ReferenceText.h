@@ -103,6 +103,55 @@ inline std::u16string WellFormed(std::u16string_view text) {
   return out;
 }
 
+// UTF-8 bytes as UTF-16, each maximal ill-formed subsequence (the longest
+// start of a well-formed sequence, or else one byte) replaced by one U+FFFD.
+inline std::u16string DecodeUtf8(std::string_view bytes) {
+  std::u16string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b < 0x80) {
+      out += static_cast<char16_t>(b);
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    std::size_t j = 1;
+    while (j < length && i + j < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[i + j]);
+      if (j == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) break;
+      ++j;
+    }
+    if (j < length) {
+      out += u'\uFFFD';
+      i += j;
+      continue;
+    }
+    char32_t c = b & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    }
+    AppendUtf16(out, c);
+    i += length;
+  }
+  return out;
+}
+
 inline bool IsTagLineBreak(char32_t c) {
   return c == 0x000A || c == 0x000B || c == 0x000C || c == 0x000D || c == 0x0085 || c == 0x2028 ||
          c == 0x2029;

@@ -5,9 +5,10 @@
 // and unpaired, every line break, U+0000.
 //
 // Input: the search start, the cut start and the cut count (one or two bytes
-// each), one byte each for where the needle and the replacement are taken
-// from the text and for when the engine error comes, then the text (see
-// FuzzInput.h).
+// each); four bytes for where in the text the needle starts, its length,
+// where the replacement starts, and after how many removals the engine error
+// comes; then the text (see FuzzInput.h). The whole input is also decoded as UTF-8 and checked
+// against the plain decoder.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text = input.Text(kPieces);
 
   CheckStripTags(text, failAfter % 8);
+  // The same bytes taken as UTF-8, however malformed.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Check(lanxitong::FromUtf8(bytes) == reference::DecodeUtf8(bytes));
 
   // A needle taken from the text, so that it often occurs; sometimes one
   // longer than the text, or empty.

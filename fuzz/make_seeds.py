@@ -63,6 +63,9 @@ STRIP = {
     "surrogates": strip_seed(4, 3, 3, 0, 1, 1, 0,
                              "<\U0001F600>x\ud800y<\udfff>\udc00\ud83d<b>\x00<\x00>z"),
     "extremes": bytes([0xFF, 0xFE, 0xFD, 0, 4, 5, 6]) + units("<a<a<a>卡内余额<b>"),
+    # Also read whole as UTF-8: well-formed, overlong, surrogate, past U+10FFFF, cut short.
+    "utf8-malformed": bytes(10) + "卡号：1😀".encode() + b"\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80"
+                      b"\xE4\xBD" + b"a" * 40 + b"\xF0\x9F\x98",
 }
 for name, data in STRIP.items():
     write("fuzz_strip_tags", name, data)
