@@ -259,5 +259,36 @@ TEST(HostileServerCuts, EveryOffsetEndsAsPageOrFailure) {
   }
 }
 
+// A pasted number of millions of characters goes out as it is. A server that
+// never reads it lets the sending run into the deadline; one that reads part
+// of it, answers and closes gives a page or a failure. Either way the query
+// ends by its deadline.
+TEST(HostileServerOddNumbers, HugePastedNumberEndsByTheDeadline) {
+  const std::u16string number(16u << 20, u'7');
+  const std::string page =
+      "<form></form><td bgcolor='#E4F2F3'>\xBF\xA8\xBA\xC5\xA3\xBA"
+      "1</td></tr></table><br>"
+      "\xB7\xB5\xBB\xD8\xCA\xD7\xD2\xB3.";
+  const std::string reply = kOk + "Content-Type: text/html; charset=GBK\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\n\r\n" + page;
+
+  ScriptedReply neverReads = ScriptedReply::Silent();
+  neverReads.waitForRequest = false;
+  ScriptedServer silent(neverReads);
+  const auto start = Clock::now();
+  EXPECT_THROW(QueryCard(number, {"127.0.0.1", silent.Port()}, Limits(1500ms)), QueryError);
+  EXPECT_LT(Clock::now() - start, 10s);
+
+  ScriptedServer answering(ScriptedReply::Bytes(reply));
+  const auto again = Clock::now();
+  try {
+    EXPECT_EQ(QueryCard(number, {"127.0.0.1", answering.Port()}, Limits(1500ms)), u"卡号：1");
+  } catch (const QueryError&) {
+    // The server closed with most of the request unread: a reset may end the
+    // sending first.
+  }
+  EXPECT_LT(Clock::now() - again, 10s);
+}
+
 }  // namespace
 }  // namespace lanxitong
