@@ -101,3 +101,18 @@ REPLIES = {
 }
 for name, data in REPLIES.items():
     write("fuzz_reply_reader", name, data)
+
+# fuzz_ini: settings files damaged the ways files get damaged.
+GBK_SECTION = "[软件参数]".encode("gbk")
+GBK_KEY = "卡号".encode("gbk")
+INI = {
+    "zero-filled": b"\0" * 256,
+    "zeros-after-key": "[软件参数]\r\n卡号=123\r\n".encode() + b"\0" * 64,
+    "cut-inside-character": "[软件参数]\r\n卡号=123\r\n[其他]\r\n名=".encode() + b"\xE5\x90",
+    "cut-inside-header": "[其他]\r\nx=1\r\n[软件参".encode(),
+    "cr-cr-lf": "[软件参数]\r\r\n卡号=5\r\r\n[其他]\r\r\n".encode(),
+    "utf16-bom-garbage": b"\xFF\xFE\x00\xD8\x41\x00\x0D\x00",
+    "gbk-garbage-around": b"\xFF\x80\x00\x81\r\n" + GBK_SECTION + b"\r\n" + GBK_KEY + b"=5\r\n\xFE\x00\x9F",
+}
+for name, data in INI.items():
+    write("fuzz_ini", name, data)
