@@ -140,17 +140,18 @@ void PlatformTest::parseStyle_data() {
   QTest::addColumn<bool>("valid");
   QTest::newRow("minimal") << QByteArray("LXSTYLE Plain\nstylesheet\n") << true;
   QTest::newRow("palette and sheet")
-      << QByteArray("LXSTYLE Dark\n# c\n\npalette Window #101010\npalette Text Disabled #808080\n"
-                    "stylesheet\nQWidget { color: red; }\n")
+      << QByteArray(
+             "LXSTYLE Dark\n# c\n\npalette Window #101010\npalette Text Disabled #808080\n"
+             "stylesheet\nQWidget { color: red; }\n")
       << true;
   QTest::newRow("no header") << QByteArray("palette Window #101010\nstylesheet\n") << false;
   QTest::newRow("no name") << QByteArray("LXSTYLE \nstylesheet\n") << false;
-  QTest::newRow("no stylesheet line") << QByteArray("LXSTYLE A\npalette Window #101010\n")
-                                      << false;
+  QTest::newRow("no stylesheet line") << QByteArray("LXSTYLE A\npalette Window #101010\n") << false;
   QTest::newRow("unknown role") << QByteArray("LXSTYLE A\npalette Walls #101010\nstylesheet\n")
                                 << false;
-  QTest::newRow("unknown group")
-      << QByteArray("LXSTYLE A\npalette Text Sleepy #101010\nstylesheet\n") << false;
+  QTest::newRow("unknown group") << QByteArray(
+                                        "LXSTYLE A\npalette Text Sleepy #101010\nstylesheet\n")
+                                 << false;
   QTest::newRow("colour by name") << QByteArray("LXSTYLE A\npalette Text red\nstylesheet\n")
                                   << false;
   QTest::newRow("bad colour") << QByteArray("LXSTYLE A\npalette Text #12345z\nstylesheet\n")
@@ -224,17 +225,39 @@ void PlatformTest::memoLinesAdd_data() {
   QTest::addColumn<QString>("added");
   QTest::addColumn<QString>("after");
   // The memo's line break is "\n" in toPlainText(); CR LF in the added text is one break.
-  QTest::newRow("empty memo, three lines") << "" << "a\r\nb\r\nc" << "a\nb\nc\n";
-  QTest::newRow("empty memo, empty text") << "" << "" << "\n";
-  QTest::newRow("after a finished line") << "x\n" << "r" << "x\nr\n";
-  QTest::newRow("after an empty line") << "x\n\n" << "r" << "x\n\nr\n";
-  QTest::newRow("unfinished line") << "abc" << "r" << "abc\nr";
-  QTest::newRow("unfinished line, empty text") << "abc" << "" << "abc\n\n";
-  QTest::newRow("unfinished line, two lines") << "abc" << "r\r\ns" << "abc\nr\ns";
-  QTest::newRow("text ending with CR LF") << "" << "r\r\n" << "r\n\n";
-  QTest::newRow("lone LF is a break") << "" << "a\nb" << "a\nb\n";
-  QTest::newRow("lone CR is a break") << "" << "a\rb" << "a\nb\n";
-  QTest::newRow("CR CR LF") << "" << "a\r\r\nb" << "a\n\nb\n";
+  QTest::newRow("empty memo, three lines") << ""
+                                           << "a\r\nb\r\nc"
+                                           << "a\nb\nc\n";
+  QTest::newRow("empty memo, empty text") << ""
+                                          << ""
+                                          << "\n";
+  QTest::newRow("after a finished line") << "x\n"
+                                         << "r"
+                                         << "x\nr\n";
+  QTest::newRow("after an empty line") << "x\n\n"
+                                       << "r"
+                                       << "x\n\nr\n";
+  QTest::newRow("unfinished line") << "abc"
+                                   << "r"
+                                   << "abc\nr";
+  QTest::newRow("unfinished line, empty text") << "abc"
+                                               << ""
+                                               << "abc\n\n";
+  QTest::newRow("unfinished line, two lines") << "abc"
+                                              << "r\r\ns"
+                                              << "abc\nr\ns";
+  QTest::newRow("text ending with CR LF") << ""
+                                          << "r\r\n"
+                                          << "r\n\n";
+  QTest::newRow("lone LF is a break") << ""
+                                      << "a\nb"
+                                      << "a\nb\n";
+  QTest::newRow("lone CR is a break") << ""
+                                      << "a\rb"
+                                      << "a\nb\n";
+  QTest::newRow("CR CR LF") << ""
+                            << "a\r\r\nb"
+                            << "a\n\nb\n";
 }
 
 void PlatformTest::memoLinesAdd() {
@@ -268,20 +291,31 @@ void PlatformTest::typedText_data() {
   QTest::addColumn<QString>("typed");
   const int none = Qt::NoModifier;
   const int ctrl = Qt::ControlModifier;
-  QTest::newRow("digit") << int(Qt::Key_5) << none << "5" << "5";
-  QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << "a";
-  QTest::newRow("backspace, no text") << int(Qt::Key_Backspace) << none << "" << "\b";
-  QTest::newRow("enter") << int(Qt::Key_Return) << none << "\r" << "\r";
-  QTest::newRow("keypad enter") << int(Qt::Key_Enter) << none << "" << "\r";
+  QTest::newRow("digit") << int(Qt::Key_5) << none << "5"
+                         << "5";
+  QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
+                          << "a";
+  QTest::newRow("backspace, no text") << int(Qt::Key_Backspace) << none << ""
+                                      << "\b";
+  QTest::newRow("enter") << int(Qt::Key_Return) << none << "\r"
+                         << "\r";
+  QTest::newRow("keypad enter") << int(Qt::Key_Enter) << none << ""
+                                << "\r";
   QTest::newRow("ctrl+c") << int(Qt::Key_C) << ctrl << "c" << QString(QChar(3));
   QTest::newRow("ctrl+v, X11 text") << int(Qt::Key_V) << ctrl << "\x16" << QString(QChar(22));
   QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "" << QString(QChar(24));
-  QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t" << "";
-  QTest::newRow("delete") << int(Qt::Key_Delete) << none << "\x7f" << "";
-  QTest::newRow("left") << int(Qt::Key_Left) << none << "" << "";
-  QTest::newRow("ctrl+left") << int(Qt::Key_Left) << ctrl << "" << "";
-  QTest::newRow("home") << int(Qt::Key_Home) << none << "" << "";
-  QTest::newRow("full-width digit") << 0 << none << QString::fromUtf8("５") << QString::fromUtf8("５");
+  QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t"
+                       << "";
+  QTest::newRow("delete") << int(Qt::Key_Delete) << none << "\x7f"
+                          << "";
+  QTest::newRow("left") << int(Qt::Key_Left) << none << ""
+                        << "";
+  QTest::newRow("ctrl+left") << int(Qt::Key_Left) << ctrl << ""
+                             << "";
+  QTest::newRow("home") << int(Qt::Key_Home) << none << ""
+                        << "";
+  QTest::newRow("full-width digit")
+      << 0 << none << QString::fromUtf8("５") << QString::fromUtf8("５");
 }
 
 void PlatformTest::typedText() {

@@ -49,8 +49,7 @@ class BoxCatcher {
       for (QAbstractButton* button : box->buttons()) seen->buttons << button->text();
       if (box->defaultButton()) seen->defaultButton = box->defaultButton()->text();
       if (box->escapeButton()) seen->escapeButton = box->escapeButton()->text();
-      QAbstractButton* closer =
-          box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+      QAbstractButton* closer = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
       if (closer) {
         closer->click();
       } else {

@@ -145,15 +145,24 @@ void TApplication::FormDeleter::operator()(TForm* form) const {
   ::operator delete(storage);
 }
 
+namespace {
+
+void CentreInWorkArea(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->frameSize(),
+                                   screen->availableGeometry())
+                   .topLeft());
+}
+
+}  // namespace
+
 int TApplication::Run() {
   if (TForm* form = MainForm()) {
-    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-      form->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form->frameSize(),
-                                     screen->availableGeometry())
-                     .topLeft());
-    }
+    CentreInWorkArea(form);
     form->show();
+    // The frame is known once the window is shown: centre the whole of it.
+    CentreInWorkArea(form);
     form->activateWindow();
   }
   const int code = exec();
