@@ -1,0 +1,412 @@
+#include "IniText.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <stdexcept>
+
+namespace lanxitong::ini {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// Section and key names: blanks around them do not count, and ASCII letters
+// match without regard to case. That is enough here: the names are Chinese.
+bool EqualNames(std::u16string_view a, std::u16string_view b) {
+  a = Trim(a);
+  b = Trim(b);
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+bool ContainsLineBreak(std::u16string_view s) {
+  return std::any_of(s.begin(), s.end(), IsLineBreak);
+}
+
+int32_t Int32Length(std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long");
+  return static_cast<int32_t>(n);
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+std::optional<std::string> EncodeUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        return std::nullopt;  // an unpaired surrogate is no character UTF-8 can hold
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The bytes of one file seen as code units of its encoding. Positions are byte
+// offsets; a code unit is one byte, or two in UTF-16.
+class Codec {
+ public:
+  explicit Codec(std::string_view bytes) : bytes_(bytes), encoding_(DetectEncoding(bytes)) {
+    switch (encoding_) {
+      case Encoding::Utf8Bom:
+        bodyBegin_ = 3;
+        break;
+      case Encoding::Utf16Le:
+      case Encoding::Utf16Be:
+        bodyBegin_ = 2;
+        unit_ = 2;
+        break;
+      default:
+        break;
+    }
+    // A UTF-16 file of odd length has one byte too many; it takes no part.
+    bodyEnd_ = bytes_.size() - (bytes_.size() - bodyBegin_) % unit_;
+  }
+
+  std::size_t Unit() const { return unit_; }
+  std::size_t BodyBegin() const { return bodyBegin_; }
+  std::size_t BodyEnd() const { return bodyEnd_; }
+  bool Damaged() const { return bodyEnd_ != bytes_.size(); }
+
+  char16_t At(std::size_t pos) const {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[i]); };
+    switch (encoding_) {
+      case Encoding::Utf16Le:
+        return static_cast<char16_t>(b(pos) | b(pos + 1) << 8);
+      case Encoding::Utf16Be:
+        return static_cast<char16_t>(b(pos) << 8 | b(pos + 1));
+      default:
+        return b(pos);
+    }
+  }
+
+  // Position of the first unit `c` in [begin, end), or `end`.
+  std::size_t Find(std::size_t begin, std::size_t end, char16_t c) const {
+    for (; begin < end; begin += unit_) {
+      if (At(begin) == c) break;
+    }
+    return begin;
+  }
+
+  // The text of [begin, end). Bytes that are not valid in the encoding become
+  // U+FFFD: reading never fails on the file's content.
+  std::u16string Decode(std::size_t begin, std::size_t end) {
+    const std::string_view piece = bytes_.substr(begin, end - begin);
+    std::u16string out;
+    if (unit_ == 2) {
+      out.reserve(piece.size() / 2);
+      for (std::size_t i = begin; i < end; i += 2) out += At(i);
+      return out;
+    }
+    if (std::all_of(piece.begin(), piece.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return std::u16string(piece.begin(), piece.end());
+    }
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    if (encoding_ == Encoding::Gbk) {
+      UConverter* gbk = Gbk();
+      length = ucnv_toUChars(gbk, nullptr, 0, piece.data(), Int32Length(piece.size()), &error);
+      if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) throw std::runtime_error("GBK");
+      error = U_ZERO_ERROR;
+      out.resize(static_cast<std::size_t>(length));
+      ucnv_toUChars(gbk, out.data(), length, piece.data(), Int32Length(piece.size()), &error);
+    } else {
+      // Each byte gives at most one UTF-16 unit.
+      out.resize(piece.size());
+      u_strFromUTF8WithSub(out.data(), Int32Length(out.size()), &length, piece.data(),
+                           Int32Length(piece.size()), 0xFFFD, nullptr, &error);
+      out.resize(static_cast<std::size_t>(length));
+    }
+    if (U_FAILURE(error)) throw std::runtime_error("cannot decode");
+    return out;
+  }
+
+  // `text` in the file's encoding; nullopt when the encoding cannot hold it.
+  std::optional<std::string> Encode(std::u16string_view text) {
+    switch (encoding_) {
+      case Encoding::Utf8:
+      case Encoding::Utf8Bom:
+        return EncodeUtf8(text);
+      case Encoding::Utf16Le:
+      case Encoding::Utf16Be: {
+        // UTF-16 holds any sequence of code units, unpaired surrogates too.
+        std::string out;
+        out.reserve(text.size() * 2);
+        const bool little = encoding_ == Encoding::Utf16Le;
+        for (char16_t c : text) {
+          const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+          out += little ? lo : hi;
+          out += little ? hi : lo;
+        }
+        return out;
+      }
+      case Encoding::Gbk: {
+        UConverter* gbk = Gbk();
+        UErrorCode error = U_ZERO_ERROR;
+        // Stop at the first character GBK lacks rather than writing a "?".
+        ucnv_setFromUCallBack(gbk, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+        if (U_FAILURE(error)) throw std::runtime_error("GBK");
+        const int32_t length =
+            ucnv_fromUChars(gbk, nullptr, 0, text.data(), Int32Length(text.size()), &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) return std::nullopt;
+        error = U_ZERO_ERROR;
+        std::string out(static_cast<std::size_t>(length), '\0');
+        ucnv_fromUChars(gbk, out.data(), length, text.data(), Int32Length(text.size()), &error);
+        if (U_FAILURE(error)) return std::nullopt;
+        return out;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  UConverter* Gbk() {
+    if (!gbk_) {
+      UErrorCode error = U_ZERO_ERROR;
+      gbk_.reset(ucnv_open("GBK", &error));
+      if (U_FAILURE(error) || !gbk_) throw std::runtime_error("no GBK converter");
+    }
+    return gbk_.get();
+  }
+
+  std::string_view bytes_;
+  Encoding encoding_;
+  std::size_t unit_ = 1;
+  std::size_t bodyBegin_ = 0;
+  std::size_t bodyEnd_ = 0;
+  ConverterPtr gbk_;
+};
+
+// One line: its content [begin, end) and its line break [end, next), which is
+// CR LF, LF, CR, or nothing on a last line.
+struct Line {
+  std::size_t begin = 0, end = 0, next = 0;
+  bool Terminated() const { return next != end; }
+};
+
+bool NextLine(const Codec& codec, std::size_t pos, Line& line) {
+  if (pos >= codec.BodyEnd()) return false;
+  const std::size_t u = codec.Unit(), stop = codec.BodyEnd();
+  std::size_t end = pos;
+  while (end < stop && !IsLineBreak(codec.At(end))) end += u;
+  std::size_t next = end;
+  if (next < stop) {
+    const bool crlf = codec.At(next) == u'\r' && next + u < stop && codec.At(next + u) == u'\n';
+    next += crlf ? 2 * u : u;
+  }
+  line = {pos, end, next};
+  return true;
+}
+
+// The name of a section header line (first non-blank unit "[" at `first`):
+// the text up to the last "]". nullopt when there is no "]", then the line is
+// not a header.
+std::optional<std::u16string> HeaderName(Codec& codec, std::size_t first, std::size_t end) {
+  std::u16string text = codec.Decode(first + codec.Unit(), end);
+  const std::size_t close = text.rfind(u']');
+  if (close == std::u16string::npos) return std::nullopt;
+  text.resize(close);
+  return text;
+}
+
+// Where `ident` of `section` is, or where it would go.
+struct Location {
+  bool sectionFound = false;
+  // Just past the last non-blank line of the section (the header when it has
+  // none): where a new key line goes.
+  std::size_t insertAt = 0;
+  bool insertAfterUnterminated = false;
+  bool keyFound = false;
+  std::size_t valueBegin = 0, valueEnd = 0;
+};
+
+Location Locate(Codec& codec, std::u16string_view section, std::u16string_view ident) {
+  Location loc;
+  bool inSection = false;
+  Line line;
+  for (std::size_t pos = codec.BodyBegin(); NextLine(codec, pos, line); pos = line.next) {
+    std::size_t first = line.begin;
+    while (first < line.end && IsBlank(codec.At(first))) first += codec.Unit();
+    if (first == line.end) continue;  // blank lines never end a section's content
+    const char16_t lead = codec.At(first);
+    if (lead == u'[') {
+      if (auto name = HeaderName(codec, first, line.end)) {
+        if (inSection) break;  // only the first section of that name counts
+        if (EqualNames(*name, section)) {
+          inSection = loc.sectionFound = true;
+          loc.insertAt = line.next;
+          loc.insertAfterUnterminated = !line.Terminated();
+        }
+        continue;
+      }
+    }
+    if (!inSection) continue;
+    loc.insertAt = line.next;
+    loc.insertAfterUnterminated = !line.Terminated();
+    if (lead == u';' || lead == u'#') continue;  // a comment
+    const std::size_t eq = codec.Find(first, line.end, u'=');
+    if (eq == line.end) continue;
+    if (EqualNames(codec.Decode(first, eq), ident)) {
+      loc.keyFound = true;
+      loc.valueBegin = eq + codec.Unit();
+      loc.valueEnd = line.end;
+      break;  // the first of two equal keys wins
+    }
+  }
+  return loc;
+}
+
+// The line break that new lines get: the file's first one, CR LF in a file
+// that has none.
+std::u16string LineBreakOf(const Codec& codec) {
+  Line line;
+  for (std::size_t pos = codec.BodyBegin(); NextLine(codec, pos, line); pos = line.next) {
+    if (line.Terminated()) {
+      std::u16string eol;
+      for (std::size_t i = line.end; i < line.next; i += codec.Unit()) eol += codec.At(i);
+      return eol;
+    }
+  }
+  return u"\r\n";
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t extra;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) lo = 0xA0;  // overlong
+      if (c == 0xED) hi = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) lo = 0x90;  // overlong
+      if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) <= extra) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (std::size_t i = 2; i <= extra; ++i) {
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    }
+    p += extra + 1;
+  }
+  return true;
+}
+
+Encoding DetectEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Encoding::Utf8Bom;
+  if (bytes.substr(0, 2) == "\xFF\xFE") return Encoding::Utf16Le;
+  if (bytes.substr(0, 2) == "\xFE\xFF") return Encoding::Utf16Be;
+  return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
+}
+
+std::optional<std::u16string> FindValue(std::string_view bytes, std::u16string_view section,
+                                        std::u16string_view ident) {
+  Codec codec(bytes);
+  const Location loc = Locate(codec, section, ident);
+  if (!loc.keyFound) return std::nullopt;
+  return codec.Decode(loc.valueBegin, loc.valueEnd);
+}
+
+std::optional<std::string> SetValue(std::string_view bytes, std::u16string_view section,
+                                    std::u16string_view ident, std::u16string_view value) {
+  // A line break would split the line and corrupt the file; an "=" in the key
+  // or a key that looks like a header or a comment would not read back.
+  if (ContainsLineBreak(section) || ContainsLineBreak(ident) || ContainsLineBreak(value)) {
+    return std::nullopt;
+  }
+  if (ident.find(u'=') != std::u16string_view::npos) return std::nullopt;
+  if (const auto key = Trim(ident);
+      !key.empty() && (key.front() == u'[' || key.front() == u';' || key.front() == u'#')) {
+    return std::nullopt;
+  }
+
+  Codec codec(bytes);
+  if (codec.Damaged()) return std::nullopt;
+  const Location loc = Locate(codec, section, ident);
+
+  std::size_t from, to;
+  std::u16string text;
+  if (loc.keyFound) {
+    from = loc.valueBegin;
+    to = loc.valueEnd;
+    text = value;
+  } else {
+    const std::u16string eol = LineBreakOf(codec);
+    bool afterUnterminated;
+    if (loc.sectionFound) {
+      from = loc.insertAt;
+      afterUnterminated = loc.insertAfterUnterminated;
+    } else {
+      from = bytes.size();
+      afterUnterminated = from > codec.BodyBegin() && !IsLineBreak(codec.At(from - codec.Unit()));
+      text.append(u"[").append(section).append(u"]").append(eol);
+    }
+    to = from;
+    text.append(ident).append(u"=").append(value).append(eol);
+    if (afterUnterminated) text.insert(0, eol);
+  }
+
+  const std::optional<std::string> encoded = codec.Encode(text);
+  if (!encoded) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() - (to - from) + encoded->size());
+  out.append(bytes.substr(0, from)).append(*encoded).append(bytes.substr(to));
+
+  // The new bytes must say what was meant, whatever the file held before
+  // (a GBK file could, after the change, pass for UTF-8, for instance).
+  const std::optional<std::u16string> check = FindValue(out, section, ident);
+  if (!check || *check != value) return std::nullopt;
+  return out;
+}
+
+}  // namespace lanxitong::ini
