@@ -29,9 +29,9 @@ struct QueryEndpoint {
 struct QueryLimits {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds exchangeTimeout{30'000};
-  std::size_t maxLineBytes = 16384;          // status, header and chunk-size lines
-  std::size_t maxHeaderBytes = 1u << 20;     // one header block
-  std::size_t maxBodyBytes = 16u << 20;      // the body, after chunk decoding
+  std::size_t maxLineBytes = 16384;       // status, header and chunk-size lines
+  std::size_t maxHeaderBytes = 1u << 20;  // one header block
+  std::size_t maxBodyBytes = 16u << 20;   // the body, after chunk decoding
 };
 
 // Asks the built-in query server for the card and answers what

@@ -22,8 +22,11 @@ std::u16string CutText(std::u16string_view text, long long start, long long coun
 std::u16string ReplaceAllText(std::u16string_view text, std::u16string_view oldText,
                               std::u16string_view newText);
 
-// text with every tag "<(.[^>]*)>" removed (PCRE2, UTF mode, newline ANY);
-// unpaired surrogates come out as U+FFFD.
+// text with every tag "<(.[^>]*)>" removed, left to right, by PCRE2 in UTF mode
+// with newline convention ANY, on a UTF-8 copy: unpaired surrogates come out as
+// U+FFFD, also where nothing is removed. Should the engine report an error (an
+// exhausted match limit, say), the removal ends there and the rest of the text
+// stays as it is. Linear in the length of the text.
 std::u16string StripTags(std::u16string_view text);
 
 }  // namespace lanxitong
