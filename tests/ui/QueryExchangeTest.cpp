@@ -25,13 +25,14 @@ std::string Reply(const std::string& body) {
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// A result page as the query server lays it out: the card's record is one
+// table cell, its lines separated by <br>.
 std::string ResultPage(const std::string& number, const std::string& balance,
                        const std::string& expiry) {
   return "<html><head><meta charset=\"utf-8\"></head><body><form action='q'></form>"
          "<table><tr><td bgcolor='#E4F2F3'>卡号：" +
-         number + "</td><td bgcolor='#E4F2F3'>卡内余额：" + balance +
-         "元</td><td bgcolor='#E4F2F3'>卡有效截止日期：" + expiry +
-         "</td></tr></table><br><a href='/'>返回首页</a></body></html>";
+         number + "<br>卡内余额：" + balance + "元<br>卡有效截止：" + expiry +
+         "</td></tr></table><br><p><a href='/'>返回首页</a></p></body></html>";
 }
 
 }  // namespace
@@ -74,15 +75,16 @@ class QueryExchangeTest : public QObject {
   }
 
   void resultLinesAppended() {
-    ScriptedServer server({ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.34", "2030-12-31"))),
-                           ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.30", "2030-12-31")))});
+    ScriptedServer server(
+        {ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.34", "2030-12-31"))),
+         ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.30", "2030-12-31")))});
     Start(server.Port());
     Form1->ComboBox_Url->setEditText("1000 0001");
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     QCOMPARE(Form1->Memo1->toPlainText(),
-             QStringLiteral("卡号：10000001\n卡内余额：12.34元\n卡有效截止日期：2030-12-31\n"
-                            "卡号：10000001\n卡内余额：12.30元\n卡有效截止日期：2030-12-31\n"));
+             QStringLiteral("卡号：10000001\n卡内余额：12.34元\n卡有效截止：2030-12-31\n"
+                            "卡号：10000001\n卡内余额：12.30元\n卡有效截止：2030-12-31\n"));
     QCOMPARE(SavedNumber(), QStringLiteral("1000 0001"));  // saved as typed
     const auto requests = server.Requests();
     QCOMPARE(requests.size(), size_t(2));
