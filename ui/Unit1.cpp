@@ -84,8 +84,13 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
             [this, button, handler] { Application->Dispatch([&] { (this->*handler)(button); }); });
   }
   new TDoubleClickHook({ComboBox_Url->lineEdit()}, [this] { ComboBox_UrlDblClick(ComboBox_Url); });
-  new TKeyPressFilter(ComboBox_Url->lineEdit(), ComboBox_Url,
-                      [this](QObject* sender, QChar& key) { ComboBox_UrlKeyPress(sender, key); });
+  // Typed characters reach the combo box, which hands them to its edit
+  // directly; events sent to the edit itself pass the edit's filter.
+  for (QWidget* typedInto :
+       {static_cast<QWidget*>(ComboBox_Url), static_cast<QWidget*>(ComboBox_Url->lineEdit())}) {
+    new TKeyPressFilter(typedInto, ComboBox_Url,
+                        [this](QObject* sender, QChar& key) { ComboBox_UrlKeyPress(sender, key); });
+  }
 }
 
 TForm1::~TForm1() = default;

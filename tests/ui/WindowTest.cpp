@@ -81,9 +81,16 @@ class WindowTest : public QObject {
   }
   QWidget* Focus() const { return QApplication::focusWidget(); }
   void PressTab() { QTest::keyClick(Focus(), Qt::Key_Tab); }
+  // Types as the keyboard does: into the focus widget, which for the number
+  // box is the combo box itself.
   void TypeIntoBox(const QString& text) {
     Form1->ComboBox_Url->setFocus();
-    QTest::keyClicks(Form1->ComboBox_Url->lineEdit(), text);
+    QCOMPARE(Focus(), Form1->ComboBox_Url);
+    QTest::keyClicks(Focus(), text);
+  }
+  void KeyIntoBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Form1->ComboBox_Url->setFocus();
+    QTest::keyClick(Focus(), key, modifiers);
   }
 
  private slots:
@@ -473,25 +480,25 @@ class WindowTest : public QObject {
     QLineEdit* edit = Form1->ComboBox_Url->lineEdit();
     TypeIntoBox("12a3.4 5");
     QCOMPARE(edit->text(), QStringLiteral("123.45"));
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    KeyIntoBox(Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("123.4"));
     TypeIntoBox("-+,/:xyzXYZ");
     QCOMPARE(edit->text(), QStringLiteral("123.4"));
     // Keys that type no character work as usual.
-    QTest::keyClick(edit, Qt::Key_Home);
-    QTest::keyClick(edit, Qt::Key_Delete);
+    KeyIntoBox(Qt::Key_Home);
+    KeyIntoBox(Qt::Key_Delete);
     QCOMPARE(edit->text(), QStringLiteral("23.4"));
-    QTest::keyClick(edit, Qt::Key_Right);
-    QTest::keyClick(edit, Qt::Key_9);
+    KeyIntoBox(Qt::Key_Right);
+    KeyIntoBox(Qt::Key_9);
     QCOMPARE(edit->text(), QStringLiteral("293.4"));
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClick(edit, Qt::Key_Left);
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    KeyIntoBox(Qt::Key_End);
+    KeyIntoBox(Qt::Key_Left);
+    KeyIntoBox(Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("2934"));
     // Digits of other scripts and full-width forms are discarded.
     for (QChar c : QStringLiteral("１２٣")) {
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(edit, &press);
+      QApplication::sendEvent(Form1->ComboBox_Url, &press);
     }
     QCOMPARE(edit->text(), QStringLiteral("2934"));
   }
@@ -503,16 +510,18 @@ class WindowTest : public QObject {
     Form1->ComboBox_Url->setEditText("12");
     Form1->ComboBox_Url->setFocus();
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    KeyIntoBox(Qt::Key_C, Qt::ControlModifier);
+    KeyIntoBox(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("12"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("55"));
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    KeyIntoBox(Qt::Key_End);
+    KeyIntoBox(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("12"));
     // The same key events as a desktop sends them, with the control character as text.
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
-    QApplication::sendEvent(edit, &paste);
+    QApplication::sendEvent(Form1->ComboBox_Url, &paste);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QApplication::sendEvent(edit, &paste);  // and sent to the edit itself
     QCOMPARE(edit->text(), QStringLiteral("12"));
   }
 
@@ -522,11 +531,11 @@ class WindowTest : public QObject {
     Form1->ComboBox_Url->setFocus();
     QInputMethodEvent chinese;
     chinese.setCommitString(QStringLiteral("卡号１２"));
-    QApplication::sendEvent(edit, &chinese);
+    QApplication::sendEvent(Form1->ComboBox_Url, &chinese);
     QCOMPARE(edit->text(), QString());
     QInputMethodEvent mixed;
     mixed.setCommitString(QStringLiteral("1一2.。3"));
-    QApplication::sendEvent(edit, &mixed);
+    QApplication::sendEvent(edit, &mixed);  // sent to the edit itself
     QCOMPARE(edit->text(), QStringLiteral("12.3"));
   }
 
