@@ -141,14 +141,16 @@ int Run(int argc, char** argv) {
   if (number->empty()) {
     return UsageError("the card number is empty");
   }
-  const auto text = lanxitong::cli::Utf8ToUtf16(*number);
-  if (!text) {
+  // Well-formed UTF-8 is exactly what survives the round trip: the decoding
+  // turns every ill-formed sequence into U+FFFD, whose encoding differs from it.
+  const std::u16string text = lanxitong::FromUtf8(*number);
+  if (lanxitong::ToUtf8(text) != *number) {
     return UsageError("the card number is not valid UTF-8");
   }
 
   std::optional<std::u16string> result;
   try {
-    result = lanxitong::QueryCard(*text, endpoint);
+    result = lanxitong::QueryCard(text, endpoint);
   } catch (const lanxitong::QueryError& error) {
     return Failed(error.what());
   } catch (const std::bad_alloc&) {
@@ -160,7 +162,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "%s: the server's page is no result page\n", kProgram);
     return kExitNoResult;
   }
-  std::string out = lanxitong::cli::Utf16ToUtf8(*result);
+  std::string out = lanxitong::ToUtf8(*result);
   out += '\n';
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write the result\n", kProgram);
