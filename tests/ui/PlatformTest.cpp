@@ -1,0 +1,337 @@
+// The platform stand-ins: error texts and boxes, the style manager, memo
+// lines, typed characters.
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+#include "UiTestSupport.h"
+#include "platform/Application.h"
+#include "platform/Events.h"
+#include "platform/Memo.h"
+#include "platform/StyleManager.h"
+
+using namespace lanxitong;
+using lanxitong::test::BoxCatcher;
+
+namespace {
+
+struct CustomFailure {};
+
+std::exception_ptr Nested(const char* outer, std::exception_ptr inner) {
+  try {
+    try {
+      std::rethrow_exception(inner);
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error(outer));
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+}  // namespace
+
+class PlatformTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void defaultErrorText_data();
+  void defaultErrorText();
+  void exceptionClassName();
+  void lastResortText();
+  void defaultErrorDisplayBox();
+  void failureInHandlerReachesDisplayAndLoopGoesOn();
+
+  void parseStyle_data();
+  void parseStyle();
+  void carriedStyleIsFoundWhateverTheCase();
+  void missingStyleShowsBoxAndKeepsLook();
+  void unreadableStyleResourceThrows();
+
+  void memoLinesAdd_data();
+  void memoLinesAdd();
+  void memoLinesAddSuccessive();
+
+  void typedText_data();
+  void typedText();
+};
+
+void PlatformTest::defaultErrorText_data() {
+  QTest::addColumn<std::exception_ptr>("failure");
+  QTest::addColumn<QString>("expected");
+  auto err = [](const char* m) { return std::make_exception_ptr(std::runtime_error(m)); };
+  QTest::newRow("letter") << err("Unable to write to /x/Config.ini")
+                          << "Unable to write to /x/Config.ini.";
+  QTest::newRow("period") << err("Done.") << "Done.";
+  QTest::newRow("exclamation") << err("Stop!") << "Stop!";
+  QTest::newRow("comma, below period") << err("a,") << "a,";
+  QTest::newRow("slash, above period") << err("a/") << "a/.";
+  QTest::newRow("digit") << err("Error 42") << "Error 42.";
+  QTest::newRow("chinese") << err("写入失败") << QString::fromUtf8("写入失败.");
+  QTest::newRow("empty") << err("") << "";
+  QTest::newRow("nested, inner wins") << Nested("outer", err("inner")) << "inner.";
+  QTest::newRow("nested three deep")
+      << Nested("outer", Nested("middle", err("innermost!"))) << "innermost!";
+  QTest::newRow("nested, empty inner keeps outer") << Nested("outer", err("")) << "outer.";
+  QTest::newRow("nested, unknown inner keeps outer")
+      << Nested("outer", std::make_exception_ptr(CustomFailure{})) << "outer.";
+  QTest::newRow("unknown class") << std::make_exception_ptr(CustomFailure{})
+                                 << "Unknown exception.";
+  QTest::newRow("bad_alloc") << std::make_exception_ptr(std::bad_alloc()) << "std::bad_alloc.";
+}
+
+void PlatformTest::defaultErrorText() {
+  QFETCH(std::exception_ptr, failure);
+  QFETCH(QString, expected);
+  QCOMPARE(DefaultErrorText(failure), expected);
+}
+
+void PlatformTest::exceptionClassName() {
+  QCOMPARE(ExceptionClassName(std::make_exception_ptr(std::logic_error("x"))),
+           QStringLiteral("std::logic_error"));
+  QCOMPARE(ExceptionClassName(std::make_exception_ptr(EStyleError("x"))),
+           QStringLiteral("lanxitong::EStyleError"));
+  QCOMPARE(ExceptionClassName(std::make_exception_ptr(CustomFailure{})),
+           QStringLiteral("(anonymous namespace)::CustomFailure"));
+}
+
+void PlatformTest::lastResortText() {
+  const QString text =
+      LastResortText(std::make_exception_ptr(EStyleError("Bad style data")), "lanxitong");
+  QCOMPARE(text, QStringLiteral("Exception lanxitong::EStyleError in module lanxitong.\n"
+                                "Bad style data."));
+}
+
+void PlatformTest::defaultErrorDisplayBox() {
+  Application->Title = QString();
+  BoxCatcher catcher;
+  Application->ShowException(std::make_exception_ptr(std::runtime_error("Disk full")));
+  const auto& box = catcher.Box();
+  QVERIFY(box.seen);
+  QCOMPARE(box.caption, QString());
+  QCOMPARE(box.text, QStringLiteral("Disk full."));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
+  // A failure escaping an event's delivery is caught there; the next event is
+  // delivered as usual.
+  class Thrower : public QObject {
+   public:
+    int delivered = 0;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      if (++delivered == 1) throw std::runtime_error("first event failed");
+      return true;
+    }
+  } thrower;
+  BoxCatcher catcher;
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QTRY_COMPARE(thrower.delivered, 2);
+  QTRY_VERIFY(catcher.Box().seen);
+  QCOMPARE(catcher.Box().text, QStringLiteral("first event failed."));
+}
+
+void PlatformTest::parseStyle_data() {
+  QTest::addColumn<QByteArray>("data");
+  QTest::addColumn<bool>("valid");
+  QTest::newRow("minimal") << QByteArray("LXSTYLE Plain\nstylesheet\n") << true;
+  QTest::newRow("palette and sheet")
+      << QByteArray(
+             "LXSTYLE Dark\n# c\n\npalette Window #101010\npalette Text Disabled #808080\n"
+             "stylesheet\nQWidget { color: red; }\n")
+      << true;
+  QTest::newRow("no header") << QByteArray("palette Window #101010\nstylesheet\n") << false;
+  QTest::newRow("no name") << QByteArray("LXSTYLE \nstylesheet\n") << false;
+  QTest::newRow("no stylesheet line") << QByteArray("LXSTYLE A\npalette Window #101010\n") << false;
+  QTest::newRow("unknown role") << QByteArray("LXSTYLE A\npalette Walls #101010\nstylesheet\n")
+                                << false;
+  QTest::newRow("unknown group") << QByteArray(
+                                        "LXSTYLE A\npalette Text Sleepy #101010\nstylesheet\n")
+                                 << false;
+  QTest::newRow("colour by name") << QByteArray("LXSTYLE A\npalette Text red\nstylesheet\n")
+                                  << false;
+  QTest::newRow("bad colour") << QByteArray("LXSTYLE A\npalette Text #12345z\nstylesheet\n")
+                              << false;
+  QTest::newRow("stray line") << QByteArray("LXSTYLE A\nhello\nstylesheet\n") << false;
+  QTest::newRow("empty") << QByteArray() << false;
+}
+
+void PlatformTest::parseStyle() {
+  QFETCH(QByteArray, data);
+  QFETCH(bool, valid);
+  if (!valid) {
+    QVERIFY_THROWS_EXCEPTION(EStyleError, ParseStyle(data));
+    return;
+  }
+  const TStyleData style = ParseStyle(data);
+  QVERIFY(!style.name.isEmpty());
+  if (style.name == "Dark") {
+    QCOMPARE(style.palette.color(QPalette::Active, QPalette::Window), QColor("#101010"));
+    QCOMPARE(style.palette.color(QPalette::Disabled, QPalette::Text), QColor("#808080"));
+    QCOMPARE(style.styleSheet.trimmed(), QStringLiteral("QWidget { color: red; }"));
+  }
+}
+
+void PlatformTest::carriedStyleIsFoundWhateverTheCase() {
+  // The executable carries TabletDark; the lookup ignores letter case.
+  QVERIFY(TStyleManager::TrySetStyle("tabletDARK", true));
+  QCOMPARE(TStyleManager::ActiveStyleName(), QStringLiteral("TabletDark"));
+  const QPalette palette = QApplication::palette();
+  QVERIFY(palette.color(QPalette::Window).lightness() < 60);
+  QVERIFY(palette.color(QPalette::Base).lightness() < 60);
+  QVERIFY(palette.color(QPalette::WindowText).lightness() > 180);
+  QVERIFY(palette.color(QPalette::Text).lightness() > 180);
+  QVERIFY(!qApp->styleSheet().isEmpty());
+}
+
+void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
+  QTemporaryDir empty;
+  QVERIFY(empty.isValid());
+  const QString sheetBefore = qApp->styleSheet();
+  const QString activeBefore = TStyleManager::ActiveStyleName();
+  BoxCatcher catcher;
+  QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", true, empty.path()));
+  const auto& box = catcher.Box();
+  QVERIFY(box.seen);
+  QCOMPARE(box.text, QStringLiteral("Style 'NoSuchStyle' not found"));
+  QCOMPARE(box.caption, QStringLiteral("Error"));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, QStringList{"&Close"});
+  QCOMPARE(qApp->styleSheet(), sheetBefore);
+  QCOMPARE(TStyleManager::ActiveStyleName(), activeBefore);
+
+  // Without the dialog flag nothing is shown.
+  BoxCatcher quiet;
+  QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", false, empty.path()));
+  QTest::qWait(50);
+  QVERIFY(!quiet.Box().seen);
+}
+
+void PlatformTest::unreadableStyleResourceThrows() {
+  QTemporaryDir dir;
+  QFile broken(dir.filePath("BROKEN"));
+  QVERIFY(broken.open(QIODevice::WriteOnly));
+  broken.write("not a style\n");
+  broken.close();
+  QVERIFY_THROWS_EXCEPTION(EStyleError, TStyleManager::TrySetStyle("Other", true, dir.path()));
+}
+
+void PlatformTest::memoLinesAdd_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("added");
+  QTest::addColumn<QString>("after");
+  // The memo's line break is "\n" in toPlainText(); CR LF in the added text is one break.
+  QTest::newRow("empty memo, three lines") << ""
+                                           << "a\r\nb\r\nc"
+                                           << "a\nb\nc\n";
+  QTest::newRow("empty memo, empty text") << ""
+                                          << ""
+                                          << "\n";
+  QTest::newRow("after a finished line") << "x\n"
+                                         << "r"
+                                         << "x\nr\n";
+  QTest::newRow("after an empty line") << "x\n\n"
+                                       << "r"
+                                       << "x\n\nr\n";
+  QTest::newRow("unfinished line") << "abc"
+                                   << "r"
+                                   << "abc\nr";
+  QTest::newRow("unfinished line, empty text") << "abc"
+                                               << ""
+                                               << "abc\n\n";
+  QTest::newRow("unfinished line, two lines") << "abc"
+                                              << "r\r\ns"
+                                              << "abc\nr\ns";
+  QTest::newRow("text ending with CR LF") << ""
+                                          << "r\r\n"
+                                          << "r\n\n";
+  QTest::newRow("lone LF is a break") << ""
+                                      << "a\nb"
+                                      << "a\nb\n";
+  QTest::newRow("lone CR is a break") << ""
+                                      << "a\rb"
+                                      << "a\nb\n";
+  QTest::newRow("CR CR LF") << ""
+                            << "a\r\r\nb"
+                            << "a\n\nb\n";
+}
+
+void PlatformTest::memoLinesAdd() {
+  QFETCH(QString, before);
+  QFETCH(QString, added);
+  QFETCH(QString, after);
+  QPlainTextEdit memo;
+  memo.setPlainText(before);
+  MemoLinesAdd(&memo, added);
+  QCOMPARE(memo.toPlainText(), after);
+}
+
+void PlatformTest::memoLinesAddSuccessive() {
+  QPlainTextEdit memo;
+  MemoLinesAdd(&memo, "a\r\nb\r\nc");
+  MemoLinesAdd(&memo, "d\r\ne\r\nf");
+  QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
+  QCOMPARE(memo.document()->blockCount(), 7);  // six lines and the empty one after
+  memo.setPlainText("abc");
+  MemoLinesAdd(&memo, "r");
+  MemoLinesAdd(&memo, "s");
+  QCOMPARE(memo.toPlainText(), QStringLiteral("abc\nr\ns"));
+  // The caret follows the text.
+  QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+void PlatformTest::typedText_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("typed");
+  const int none = Qt::NoModifier;
+  const int ctrl = Qt::ControlModifier;
+  QTest::newRow("digit") << int(Qt::Key_5) << none << "5"
+                         << "5";
+  QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
+                          << "a";
+  QTest::newRow("backspace, no text") << int(Qt::Key_Backspace) << none << ""
+                                      << "\b";
+  QTest::newRow("enter") << int(Qt::Key_Return) << none << "\r"
+                         << "\r";
+  QTest::newRow("keypad enter") << int(Qt::Key_Enter) << none << ""
+                                << "\r";
+  QTest::newRow("ctrl+c") << int(Qt::Key_C) << ctrl << "c" << QString(QChar(3));
+  QTest::newRow("ctrl+v, X11 text") << int(Qt::Key_V) << ctrl << "\x16" << QString(QChar(22));
+  QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "" << QString(QChar(24));
+  QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t"
+                       << "";
+  QTest::newRow("delete") << int(Qt::Key_Delete) << none << "\x7f"
+                          << "";
+  QTest::newRow("left") << int(Qt::Key_Left) << none << ""
+                        << "";
+  QTest::newRow("ctrl+left") << int(Qt::Key_Left) << ctrl << ""
+                             << "";
+  QTest::newRow("home") << int(Qt::Key_Home) << none << ""
+                        << "";
+  QTest::newRow("full-width digit")
+      << 0 << none << QString::fromUtf8("５") << QString::fromUtf8("５");
+}
+
+void PlatformTest::typedText() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, text);
+  QFETCH(QString, typed);
+  const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+  QCOMPARE(TypedText(event), typed);
+}
+
+int main(int argc, char** argv) {
+  int programNameOnly = 1;
+  TApplication app(programNameOnly, argv);
+  PlatformTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlatformTest.moc"

@@ -1,0 +1,145 @@
+#include "Unit1.h"
+
+#include <lanxitong/BuildSettings.h>
+
+#include <QAbstractButton>
+
+#include "QueryCard.h"
+#include "SettingsPath.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Events.h"
+#include "platform/Memo.h"
+#include "platform/Shell.h"
+#include "ui_Unit1.h"
+
+namespace lanxitong {
+
+TForm1* Form1 = nullptr;
+QString ProductCode;
+QString ProductTitle;
+std::unique_ptr<TIniFile> SettingsIni;
+
+namespace {
+
+// Unit finalisation: the product texts are emptied at the end of the run.
+struct Unit1Finalization {
+  ~Unit1Finalization() {
+    ProductCode.clear();
+    ProductTitle.clear();
+  }
+} unit1Finalization;
+
+const std::u16string_view kSection = u"软件参数";
+const std::u16string_view kCardNumberKey = u"卡号";
+
+}  // namespace
+
+TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::move(seams)) {
+  if (!seams_.settingsPath) seams_.settingsPath = [] { return SettingsPath(); };
+  if (!seams_.queryCard) {
+    seams_.queryCard = [](std::u16string_view text) { return QueryCard(text); };
+  }
+
+  // The declared layout.
+  ui_->setupUi(this);
+  StatusBar1 = ui_->StatusBar1;
+  Button1 = ui_->Button1;
+  Button2 = ui_->Button2;
+  PageControl1 = ui_->PageControl1;
+  TabSheet1 = ui_->TabSheet1;
+  TabSheet2 = ui_->TabSheet2;
+  Label1 = ui_->Label1;
+  GroupBox2 = ui_->GroupBox2;
+  ComboBox_Url = ui_->ComboBox_Url;
+  Label2 = ui_->Label2;
+  Edit_SoftVer = ui_->Edit_SoftVer;
+  Button3 = ui_->Button3;
+  Memo1 = ui_->Memo1;
+  Button4 = ui_->Button4;
+  TabSheet3 = ui_->TabSheet3;
+  Memo2 = ui_->Memo2;
+
+  SetFixedFrame(QSize(420, 305));
+  ApplyDeclaredFont();
+  // The first control in tab order that takes the focus gets it when the
+  // window is first activated.
+  Button1->setFocus(Qt::OtherFocusReason);
+
+  // Event bindings.
+  OnCreate = [this](QObject* sender) { FormCreate(sender); };
+  const struct {
+    QAbstractButton* button;
+    void (TForm1::*handler)(QObject*);
+  } clicks[] = {
+      {Button1, &TForm1::Button1Click},
+      {Button2, &TForm1::Button2Click},
+      {Button3, &TForm1::Button3Click},
+      {Button4, &TForm1::Button4Click},
+  };
+  for (const auto& click : clicks) {
+    QAbstractButton* button = click.button;
+    auto handler = click.handler;
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button, handler] { Application->Dispatch([&] { (this->*handler)(button); }); });
+  }
+  new TDoubleClickHook({ComboBox_Url->lineEdit()}, [this] { ComboBox_UrlDblClick(ComboBox_Url); });
+  // Typed characters reach the combo box, which hands them to its edit
+  // directly; events sent to the edit itself pass the edit's filter.
+  for (QWidget* typedInto :
+       {static_cast<QWidget*>(ComboBox_Url), static_cast<QWidget*>(ComboBox_Url->lineEdit())}) {
+    new TKeyPressFilter(typedInto, ComboBox_Url,
+                        [this](QObject* sender, QChar& key) { ComboBox_UrlKeyPress(sender, key); });
+  }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(QObject*) {
+  ProductCode = QStringLiteral("lanxitong");
+  ProductTitle = QStringLiteral("澜溪通卡余额查询");
+  Form1->setWindowTitle(ProductTitle + Form1->Edit_SoftVer->text());
+  Form1->PageControl1->setTabText(0, ProductTitle);
+  SettingsIni = std::make_unique<TIniFile>(seams_.settingsPath());
+  const std::u16string saved = SettingsIni->ReadString(kSection, kCardNumberKey, u"");
+  if (!saved.empty()) ComboBox_Url->setEditText(QString::fromStdU16String(saved));
+}
+
+void TForm1::Button1Click(QObject*) { close(); }
+
+void TForm1::Button2Click(QObject*) {
+  ShellOpen(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) + QStringLiteral("/?v=") +
+            ProductCode + Edit_SoftVer->text());
+}
+
+void TForm1::ComboBox_UrlDblClick(QObject*) {
+  ComboBox_Url->clearEditText();
+  ComboBox_Url->clear();
+}
+
+void TForm1::ComboBox_UrlKeyPress(QObject*, QChar& key) {
+  const char16_t code = key.unicode();
+  const bool passes = code == 8 || code == 13 || code == u'.' || (code >= u'0' && code <= u'9');
+  if (!passes) key = QChar(0);
+}
+
+void TForm1::Button4Click(QObject*) { Memo1->clear(); }
+
+void TForm1::Button3Click(QObject*) {
+  const QString text = ComboBox_Url->currentText();
+  if (text.isEmpty()) {
+    ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+    return;
+  }
+  SettingsIni = std::make_unique<TIniFile>(seams_.settingsPath());
+  SettingsIni->WriteString(kSection, kCardNumberKey, text.toStdU16String());
+  try {
+    const std::optional<std::u16string> result = seams_.queryCard(text.toStdU16String());
+    if (result) MemoLinesAdd(Memo1, QString::fromStdU16String(*result));
+  } catch (...) {
+    // Every failure of the query or of showing its result is dropped: the user
+    // sees only that no line was added.
+  }
+}
+
+}  // namespace lanxitong

@@ -1,0 +1,84 @@
+// The main window: its components, its handlers and the state of the unit.
+#pragma once
+
+#include <QChar>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTabWidget>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "IniFile.h"
+#include "platform/Forms.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace lanxitong {
+
+class TForm1 : public TForm {
+  Q_OBJECT
+ public:
+  // What the window reaches outside itself. The program uses the defaults;
+  // tests point them at a temporary folder and a loopback server.
+  struct Seams {
+    // The settings file: "Config.ini" beside the executable.
+    std::function<std::filesystem::path()> settingsPath;
+    // The card query: QueryCard against the built-in query server.
+    std::function<std::optional<std::u16string>(std::u16string_view)> queryCard;
+  };
+
+  explicit TForm1(Seams seams = {});
+  ~TForm1() override;
+
+  // Components, in declaration order; the window owns them all.
+  TStatusBar* StatusBar1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QLabel* Label1;
+  QGroupBox* GroupBox2;
+  QComboBox* ComboBox_Url;
+  QLabel* Label2;
+  QLineEdit* Edit_SoftVer;
+  QPushButton* Button3;
+  QPlainTextEdit* Memo1;
+  QPushButton* Button4;
+  QWidget* TabSheet3;
+  QPlainTextEdit* Memo2;
+
+  // Handlers, bound to the components' events by the constructor.
+  void FormCreate(QObject* sender);
+  void Button1Click(QObject* sender);
+  void Button2Click(QObject* sender);
+  void ComboBox_UrlDblClick(QObject* sender);
+  void ComboBox_UrlKeyPress(QObject* sender, QChar& key);
+  void Button4Click(QObject* sender);
+  void Button3Click(QObject* sender);
+
+ private:
+  std::unique_ptr<Ui::TForm1> ui_;
+  Seams seams_;
+};
+
+// The state of the unit.
+extern TForm1* Form1;
+extern QString ProductCode;
+extern QString ProductTitle;
+extern std::unique_ptr<TIniFile> SettingsIni;
+
+}  // namespace lanxitong

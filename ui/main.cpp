@@ -1,0 +1,26 @@
+// The window program: start-up, the message loop, the end.
+#include <exception>
+
+#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/StyleManager.h"
+
+int main(int argc, char* argv[]) {
+  using namespace lanxitong;
+  // The command line is not read: Qt sees the program's name only.
+  static_cast<void>(argc);
+  int programNameOnly = 1;
+  TApplication application(programNameOnly, argv);
+  try {
+    Application->Initialize();
+    Application->MainFormOnTaskBar = true;
+    TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
+    Application->Title = QString();
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (...) {
+    ShowLastResortError(std::current_exception());
+    return 1;
+  }
+  return 0;
+}

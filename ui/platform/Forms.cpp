@@ -1,0 +1,67 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVariant>
+
+#include "Application.h"
+
+namespace lanxitong {
+
+QFont DeclaredFont(const QString& family, int height) {
+  QFont font;
+  // The declared family first; then the same family under its Latin name, and
+  // fonts that carry Chinese on Linux and macOS.
+  font.setFamilies({family, QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("PingFang SC"), QStringLiteral("Sans Serif")});
+  font.setPixelSize(height < 0 ? -height : height > 0 ? height : 13);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+TForm::~TForm() = default;
+
+void TForm::SetFixedFrame(QSize clientSize) {
+  setFixedSize(clientSize);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+}
+
+void TForm::ApplyDeclaredFont() {
+  const QString family = property("FontName").toString();
+  if (family.isEmpty()) return;
+  setFont(DeclaredFont(family, property("FontHeight").toInt()));
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && Application && Application->MainForm() == this) {
+    Application->Terminate();
+  }
+}
+
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this)) {
+  setSizeGripEnabled(false);
+  panel_->setObjectName(QStringLiteral("StatusPanel"));
+  panel_->setTextFormat(Qt::PlainText);
+  // The last (here the only) panel reaches to the right edge, whatever its
+  // declared width.
+  addWidget(panel_, 1);
+  // The system's status bar font, not the form's.
+  QFont system = QApplication::font(this);
+  system.setFamilies(system.families().isEmpty() ? QStringList{system.family()}
+                                                 : system.families());
+  system.setPointSizeF(system.pointSizeF() > 0 ? system.pointSizeF() : 9.0);
+  setFont(system);
+}
+
+QString TStatusBar::panelText() const { return panel_->text(); }
+
+void TStatusBar::setPanelText(const QString& text) { panel_->setText(text); }
+
+}  // namespace lanxitong

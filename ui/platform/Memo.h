@@ -1,0 +1,24 @@
+// Adding lines to a multi-line text control.
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace lanxitong {
+
+// Appends `text` to the memo as one or more lines.
+//
+// The memo's text has one kind of line break (a paragraph end, "\n" in
+// toPlainText()); in `text`, a CR LF pair is one line break, and so is a lone
+// CR or a lone LF. Then:
+//   - when the memo is empty or its last line is empty (the text ends with a
+//     line break): text, line break;
+//   - otherwise (a last line left unfinished): line break, text, and a second
+//     line break when `text` is empty.
+// So successive calls put their lines one below the other with no blank line
+// between, and an empty text adds one empty line. The caret moves to the end
+// of the text, which is scrolled into view.
+void MemoLinesAdd(QPlainTextEdit* memo, const QString& text);
+
+}  // namespace lanxitong
