@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExtractCardResult.h"
+#include "ReferenceText.h"
 #include "TextOps.h"
 
 namespace lanxitong {
@@ -120,24 +121,9 @@ TEST(ExtractCardResult, Records) {
   }
 }
 
-// The extraction written plainly, one text operation after the other.
-std::optional<std::u16string> PlainExtract(std::u16string_view page) {
-  if (FindText(u"返回首页", page, 1) == 0) return std::nullopt;
-  const auto length = static_cast<long long>(page.size());
-  const auto formEnd = static_cast<long long>(FindText(u"</form>", page, 1));
-  std::u16string text = CutText(page, formEnd, length - formEnd);
-  const auto start = static_cast<long long>(FindText(u"bgcolor='#E4F2F3'>卡号：", text, 1));
-  const auto end = static_cast<long long>(FindText(u"</td></tr></table><br>", text, 1));
-  text = CutText(text, start, end - start);
-  text = ReplaceAllText(text, u"bgcolor='#E4F2F3'>", u"");
-  text = ReplaceAllText(text, u"卡内余额", u"\r\n卡内余额");
-  text = ReplaceAllText(text, u"卡有效截止", u"\r\n卡有效截止");
-  return StripTags(text);
-}
-
 // Random pages made of the markers, the labels, pieces of them and tags, in
 // any order and number: the extraction must answer what the plain sequence
-// of operations answers.
+// of plain reference operations answers.
 TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
   const std::u16string pieces[] = {
       u"返回首页"s,
@@ -172,7 +158,7 @@ TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
     std::u16string page;
     const std::size_t length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) page += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(ExtractCardResult(page), PlainExtract(page)) << ::testing::PrintToString(page);
+    ASSERT_EQ(ExtractCardResult(page), reference::ExtractCardResult(page)) << ::testing::PrintToString(page);
   }
 }
 
