@@ -158,7 +158,8 @@ TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
     std::u16string page;
     const std::size_t length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) page += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(ExtractCardResult(page), reference::ExtractCardResult(page)) << ::testing::PrintToString(page);
+    ASSERT_EQ(ExtractCardResult(page), reference::ExtractCardResult(page))
+        << ::testing::PrintToString(page);
   }
 }
 

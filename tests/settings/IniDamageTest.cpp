@@ -20,6 +20,8 @@ namespace lanxitong {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Digits;
+using test::Digits16;
 using test::kGbkKey;
 using test::kGbkSection;
 
@@ -28,17 +30,6 @@ constexpr std::u16string_view kKey = u"卡号";
 constexpr std::u16string_view kDefault = u"默认";
 
 const std::string kGbkHeader = std::string("[") + kGbkSection + "]";
-
-std::string Digits(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + i % 10);
-  return out;
-}
-
-std::u16string Digits16(std::size_t n) {
-  const std::string d = Digits(n);
-  return std::u16string(d.begin(), d.end());
-}
 
 // UTF-16 little-endian code units with no byte order mark, to follow one.
 std::string LeUnits(std::u16string_view text) { return test::Le(text).substr(2); }

@@ -11,6 +11,8 @@ namespace lanxitong {
 namespace {
 
 using test::Be;
+using test::Digits;
+using test::Digits16;
 using test::kGbkHello;
 using test::kGbkKey;
 using test::kGbkSection;
@@ -26,16 +28,6 @@ struct ReadCase {
   std::u16string_view section = kSection;
   std::u16string_view ident = kKey;
 };
-
-std::string Digits(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + i % 10);
-  return out;
-}
-std::u16string Digits16(std::size_t n) {
-  const std::string d = Digits(n);
-  return std::u16string(d.begin(), d.end());
-}
 
 const ReadCase kReadCases[] = {
     // What is there, or is not.

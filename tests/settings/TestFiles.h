@@ -122,6 +122,19 @@ inline constexpr char kGbkKey[] = "\xBF\xA8\xBA\xC5";
 inline constexpr char kGbkOther[] = "\xC6\xE4\xCB\xFB";
 inline constexpr char kGbkHello[] = "\xC4\xE3\xBA\xC3";
 
+// A run of n digits "0123456789012...", as bytes and as text: long values
+// whose every position is visible.
+inline std::string Digits(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + i % 10);
+  return out;
+}
+
+inline std::u16string Digits16(std::size_t n) {
+  const std::string d = Digits(n);
+  return std::u16string(d.begin(), d.end());
+}
+
 // Prints a u16string readably in failure messages.
 inline std::string Show(std::u16string_view text) {
   std::string out = Utf8(text);
