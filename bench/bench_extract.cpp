@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "ExtractCardResult.h"
-#include "TextOpsDetail.h"
-#include "Utf8.h"
+#include "query/extract/ExtractCardResult.h"
+#include "query/extract/TextOpsDetail.h"
+#include "text/Utf8.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "Charset.h"
-#include "ExtractCardResult.h"
-#include "HttpRequest.h"
-#include "HttpTransport.h"
-#include "Utf8.h"
-#include "charset/PageCharset.h"
+#include "query/charset/Charset.h"
+#include "query/extract/ExtractCardResult.h"
+#include "query/http/HttpRequest.h"
+#include "query/http/HttpTransport.h"
+#include "text/Utf8.h"
+#include "query/charset/PageCharset.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   try {
-    const lanxitong::QueryEndpoint endpoint{
+    const lanxitong::HttpEndpoint endpoint{
         std::string(server.substr(0, colon)),
         static_cast<std::uint16_t>(std::stoi(argv[1] + colon + 1))};
     const std::string request = lanxitong::BuildGetRequest(
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     lanxitong::HttpReply reply;
     {
       const Step step("ExchangeHttp");
-      reply = lanxitong::ExchangeHttp(endpoint, request, lanxitong::QueryLimits{});
+      reply = lanxitong::ExchangeHttp(endpoint, request, lanxitong::HttpLimits{});
     }
     std::u16string page;
     {

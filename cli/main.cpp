@@ -15,8 +15,8 @@
 
 #include <lanxitong/BuildSettings.h>
 
-#include "QueryCard.h"
-#include "Utf8.h"
+#include "query/QueryCard.h"
+#include "text/Utf8.h"
 
 namespace {
 

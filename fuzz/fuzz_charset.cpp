@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "Charset.h"
-#include "charset/CharsetDeclarations.h"
+#include "query/charset/Charset.h"
+#include "query/charset/CharsetDeclarations.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "ExtractCardResult.h"
-#include "FuzzInput.h"
-#include "ReferenceText.h"
-#include "TextOps.h"
+#include "query/extract/ExtractCardResult.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/ReferenceText.h"
+#include "query/extract/TextOps.h"
 
 namespace {
 

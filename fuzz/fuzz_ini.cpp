@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "IniFile.h"
-#include "IniText.h"
+#include "settings/IniFile.h"
+#include "settings/IniText.h"
 
 namespace {
 

@@ -15,9 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FuzzInput.h"
-#include "QueryCard.h"
-#include "ReplyReader.h"
+#include "fuzz/FuzzInput.h"
+#include "query/http/ReplyReader.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -55,14 +54,14 @@ struct Outcome {
 // What the reader may hold at most: the unfinished line and the values kept
 // from header lines (each at most a line), and the body; strings may hold up
 // to twice what they grew to.
-[[maybe_unused]] std::size_t HeapBound(const lanxitong::QueryLimits& limits) {
+[[maybe_unused]] std::size_t HeapBound(const lanxitong::HttpLimits& limits) {
   return 2 * (limits.maxBodyBytes + 4 * (limits.maxLineBytes + 64)) + 1024;
 }
 
 // Feeds `bytes` split before each of `cuts` (ascending), then ends the
 // connection.
 Outcome Run(std::string_view bytes, const std::vector<std::size_t>& cuts,
-            const lanxitong::QueryLimits& limits, bool checkHeap) {
+            const lanxitong::HttpLimits& limits, bool checkHeap) {
   Outcome outcome;
 #if defined(LANXITONG_FUZZ_HEAP_BYTES)
   const std::size_t heapBefore = __sanitizer_get_current_allocated_bytes();
@@ -98,7 +97,7 @@ Outcome Run(std::string_view bytes, const std::vector<std::size_t>& cuts,
     checkHeld();
     Check(reader.Complete());
     outcome.reply = reader.TakeReply();
-  } catch (const lanxitong::QueryError& error) {
+  } catch (const lanxitong::HttpError& error) {
     outcome.failed = true;
     outcome.error = error.what();
     outcome.used = 0;
@@ -107,7 +106,7 @@ Outcome Run(std::string_view bytes, const std::vector<std::size_t>& cuts,
     bool again = false;
     try {
       reader.Feed("x");
-    } catch (const lanxitong::QueryError&) {
+    } catch (const lanxitong::HttpError&) {
       again = true;
     }
     Check(again);
@@ -119,7 +118,7 @@ Outcome Run(std::string_view bytes, const std::vector<std::size_t>& cuts,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lanxitong::fuzz::Input input(data, size);
-  lanxitong::QueryLimits limits;
+  lanxitong::HttpLimits limits;
   const bool small = input.Byte() % 4 != 0;
   const std::uint8_t line = input.Byte(), header = input.Byte(), body = input.Byte();
   if (small) {

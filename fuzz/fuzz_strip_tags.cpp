@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzInput.h"
-#include "ReferenceText.h"
-#include "TextOps.h"
-#include "TextOpsDetail.h"
-#include "Utf8.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/ReferenceText.h"
+#include "query/extract/TextOps.h"
+#include "query/extract/TextOpsDetail.h"
+#include "text/Utf8.h"
 
 namespace {
 

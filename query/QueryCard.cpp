@@ -1,12 +1,12 @@
-#include "QueryCard.h"
+#include "query/QueryCard.h"
 
 #include <lanxitong/BuildSettings.h>
 
-#include "Charset.h"
-#include "ExtractCardResult.h"
-#include "HttpRequest.h"
-#include "HttpTransport.h"
-#include "TextOps.h"
+#include "query/charset/Charset.h"
+#include "query/extract/ExtractCardResult.h"
+#include "query/http/HttpRequest.h"
+#include "query/http/HttpTransport.h"
+#include "query/extract/TextOps.h"
 
 namespace lanxitong {
 

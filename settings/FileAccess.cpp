@@ -1,4 +1,4 @@
-#include "FileAccess.h"
+#include "settings/FileAccess.h"
 
 #include <algorithm>
 #include <chrono>

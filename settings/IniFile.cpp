@@ -1,10 +1,10 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <optional>
 #include <utility>
 
-#include "FileAccess.h"
-#include "IniText.h"
+#include "settings/FileAccess.h"
+#include "settings/IniText.h"
 
 namespace lanxitong {
 

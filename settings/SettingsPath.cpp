@@ -1,4 +1,4 @@
-#include "SettingsPath.h"
+#include "settings/SettingsPath.h"
 
 #include <string>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "CardBook.h"
+#include "tools/CardBook.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "HttpRequest.h"
+#include "tools/HttpRequest.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Site.h"
+#include "tools/Site.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CardBook.h"
-#include "HttpRequest.h"
+#include "tools/CardBook.h"
+#include "tools/HttpRequest.h"
 
 namespace lanxitong::standin {
 

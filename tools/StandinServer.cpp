@@ -1,4 +1,4 @@
-#include "StandinServer.h"
+#include "tools/StandinServer.h"
 
 #include <array>
 #include <charconv>

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "Site.h"
+#include "tools/Site.h"
 
 namespace lanxitong::standin {
 

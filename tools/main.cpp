@@ -14,9 +14,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "CardBook.h"
-#include "Site.h"
-#include "StandinServer.h"
+#include "tools/CardBook.h"
+#include "tools/Site.h"
+#include "tools/StandinServer.h"
 
 namespace fs = std::filesystem;
 using namespace lanxitong::standin;

@@ -1,16 +1,16 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <lanxitong/BuildSettings.h>
 
 #include <QAbstractButton>
 
-#include "QueryCard.h"
-#include "SettingsPath.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/Events.h"
-#include "platform/Memo.h"
-#include "platform/Shell.h"
+#include "query/QueryCard.h"
+#include "settings/SettingsPath.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/Events.h"
+#include "ui/platform/Memo.h"
+#include "ui/platform/Shell.h"
 #include "ui_Unit1.h"
 
 namespace lanxitong {

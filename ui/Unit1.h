@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "IniFile.h"
-#include "platform/Forms.h"
+#include "settings/IniFile.h"
+#include "ui/platform/Forms.h"
 
 namespace Ui {
 class TForm1;

@@ -1,9 +1,9 @@
 // The window program: start-up, the message loop, the end.
 #include <exception>
 
-#include "Unit1.h"
-#include "platform/Application.h"
-#include "platform/StyleManager.h"
+#include "ui/Unit1.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/StyleManager.h"
 
 int main(int argc, char* argv[]) {
   using namespace lanxitong;

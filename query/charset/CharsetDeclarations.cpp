@@ -1,7 +1,7 @@
-#include "charset/CharsetDeclarations.h"
+#include "query/charset/CharsetDeclarations.h"
 
-#include "charset/AsciiText.h"
-#include "charset/MarkupReader.h"
+#include "text/AsciiText.h"
+#include "query/charset/MarkupReader.h"
 
 namespace lanxitong::charset {
 

@@ -1,4 +1,4 @@
-#include "charset/CharsetNames.h"
+#include "query/charset/CharsetNames.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/uenum.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "charset/AsciiText.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong::charset {
 

@@ -1,6 +1,6 @@
-#include "charset/ContentType.h"
+#include "query/charset/ContentType.h"
 
-#include "charset/AsciiText.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong::charset {
 

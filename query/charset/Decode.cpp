@@ -1,4 +1,4 @@
-#include "charset/Decode.h"
+#include "query/charset/Decode.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -8,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "HugePages.h"
+#include "text/HugePages.h"
 
 namespace lanxitong::charset {
 

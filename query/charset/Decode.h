@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "charset/CharsetNames.h"
+#include "query/charset/CharsetNames.h"
 
 namespace lanxitong::charset {
 

@@ -1,6 +1,6 @@
-#include "charset/MarkupReader.h"
+#include "query/charset/MarkupReader.h"
 
-#include "charset/AsciiText.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong::charset {
 

@@ -1,7 +1,7 @@
-#include "charset/PageCharset.h"
+#include "query/charset/PageCharset.h"
 
-#include "charset/AsciiText.h"
-#include "charset/CharsetDeclarations.h"
+#include "text/AsciiText.h"
+#include "query/charset/CharsetDeclarations.h"
 
 namespace lanxitong::charset {
 

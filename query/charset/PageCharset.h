@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "charset/ContentType.h"
+#include "query/charset/ContentType.h"
 
 namespace lanxitong::charset {
 

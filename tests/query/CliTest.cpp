@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 extern char** environ;
 

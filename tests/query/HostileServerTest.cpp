@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "HttpRequest.h"
-#include "HttpTransport.h"
-#include "QueryCard.h"
-#include "ScriptedServer.h"
+#include "query/http/HttpRequest.h"
+#include "query/http/HttpTransport.h"
+#include "query/QueryCard.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace lanxitong {
 namespace {

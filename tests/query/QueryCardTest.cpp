@@ -1,7 +1,7 @@
 // QueryCard end to end against the scripted server: the request it sends for
 // a card-number text, and the answer it makes of the server's reply through
 // the charset decoding and the result extraction.
-#include "QueryCard.h"
+#include "query/QueryCard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace lanxitong {
 namespace {

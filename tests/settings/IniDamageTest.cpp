@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "IniFile.h"
-#include "TestFiles.h"
+#include "settings/IniFile.h"
+#include "tests/settings/TestFiles.h"
 
 namespace lanxitong {
 namespace {

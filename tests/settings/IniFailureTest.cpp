@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FileAccess.h"
-#include "IniFile.h"
-#include "TestFiles.h"
+#include "settings/FileAccess.h"
+#include "settings/IniFile.h"
+#include "tests/settings/TestFiles.h"
 
 #ifndef _WIN32
 #include <signal.h>

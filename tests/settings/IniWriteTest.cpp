@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "IniFile.h"
-#include "TestFiles.h"
+#include "settings/IniFile.h"
+#include "tests/settings/TestFiles.h"
 
 namespace lanxitong {
 namespace {

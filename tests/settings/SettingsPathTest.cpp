@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "SettingsPath.h"
-#include "TestFiles.h"
+#include "settings/SettingsPath.h"
+#include "tests/settings/TestFiles.h"
 
 namespace lanxitong {
 namespace {

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "UiTestSupport.h"
-#include "platform/Application.h"
-#include "platform/Events.h"
-#include "platform/Memo.h"
-#include "platform/StyleManager.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/Events.h"
+#include "ui/platform/Memo.h"
+#include "ui/platform/StyleManager.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "IniFile.h"
-#include "QueryCard.h"
-#include "ScriptedServer.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "platform/Application.h"
+#include "settings/IniFile.h"
+#include "query/QueryCard.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/platform/Application.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;

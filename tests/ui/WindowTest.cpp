@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "IniFile.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "platform/Application.h"
-#include "platform/StyleManager.h"
+#include "settings/IniFile.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/StyleManager.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;

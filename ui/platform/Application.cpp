@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "ui/platform/Application.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <typeinfo>
 
-#include "Dialogs.h"
-#include "Forms.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/Forms.h"
 
 #if defined(__GNUG__)
 #include <cxxabi.h>
@@ -19,10 +19,6 @@
 #if defined(_WIN32)
 #include <objbase.h>
 #endif
-
-// The resources carried by the executable (styles, icon). Outside any
-// namespace, as Qt requires.
-static void InitCarriedResources() { Q_INIT_RESOURCE(lanxitong); }
 
 namespace lanxitong {
 
@@ -107,7 +103,6 @@ void ShowLastResortError(std::exception_ptr failure) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
-  InitCarriedResources();
   setWindowIcon(QIcon(QStringLiteral(":/ICON/MAINICON")));
   // The main window alone ends the loop (TForm::closeEvent); a message box
   // closed before the window is shown must not end it.

@@ -1,8 +1,8 @@
-#include "Dialogs.h"
+#include "ui/platform/Dialogs.h"
 
 #include <QPushButton>
 
-#include "Application.h"
+#include "ui/platform/Application.h"
 
 namespace lanxitong {
 

@@ -1,4 +1,4 @@
-#include "Events.h"
+#include "ui/platform/Events.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "Application.h"
+#include "ui/platform/Application.h"
 
 namespace lanxitong {
 

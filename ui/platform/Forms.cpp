@@ -1,10 +1,10 @@
-#include "Forms.h"
+#include "ui/platform/Forms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QVariant>
 
-#include "Application.h"
+#include "ui/platform/Application.h"
 
 namespace lanxitong {
 

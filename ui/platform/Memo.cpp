@@ -1,4 +1,4 @@
-#include "Memo.h"
+#include "ui/platform/Memo.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

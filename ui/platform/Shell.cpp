@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "ui/platform/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "StyleManager.h"
+#include "ui/platform/StyleManager.h"
 
 #include <QApplication>
 #include <QColor>
@@ -9,7 +9,7 @@
 #include <QStyleFactory>
 #include <optional>
 
-#include "Dialogs.h"
+#include "ui/platform/Dialogs.h"
 
 namespace lanxitong {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "charset/CharsetDeclarations.h"
+#include "query/charset/CharsetDeclarations.h"
 
 namespace lanxitong::charset {
 namespace {

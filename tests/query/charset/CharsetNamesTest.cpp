@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "Charset.h"
-#include "charset/CharsetNames.h"
+#include "query/charset/Charset.h"
+#include "query/charset/CharsetNames.h"
 
 namespace lanxitong::charset {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "charset/ContentType.h"
-#include "charset/PageCharset.h"
+#include "query/charset/ContentType.h"
+#include "query/charset/PageCharset.h"
 
 namespace lanxitong::charset {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Charset.h"
+#include "query/charset/Charset.h"
 
 namespace lanxitong {
 namespace {

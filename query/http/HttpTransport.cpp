@@ -1,0 +1,139 @@
+#include "query/http/HttpTransport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+
+namespace lanxitong {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
+
+// The bytes asked of the socket at a time.
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+// One connection with its own io_context; everything runs on the calling thread.
+class Connection {
+ public:
+  // Runs the pending operation until its handler has set `done`. When
+  // `deadline` comes first, the socket is closed, which cancels the operation,
+  // its handler is let run, and the answer is false.
+  bool RunUntil(const bool& done, Clock::time_point deadline) {
+    io_.restart();
+    while (!done) {
+      if (io_.run_one_until(deadline) == 0 && !done) {
+        Abort();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Abort() {
+    asio::error_code ignored;
+    socket_.close(ignored);
+    io_.restart();
+    io_.run();
+  }
+
+  asio::io_context& Io() { return io_; }
+  tcp::socket& Socket() { return socket_; }
+
+ private:
+  asio::io_context io_{1};
+  tcp::socket socket_{io_};
+};
+
+// now + bound, saturated so that a huge bound cannot overflow the clock.
+Clock::time_point After(Clock::time_point now, std::chrono::milliseconds bound) {
+  if (bound.count() <= 0) {
+    return now;
+  }
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  return bound >= room ? Clock::time_point::max() : now + bound;
+}
+
+std::string Describe(const tcp::endpoint& endpoint) {
+  return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
+                       const HttpLimits& limits) {
+  const Clock::time_point deadline = After(Clock::now(), limits.exchangeTimeout);
+  Connection connection;
+
+  tcp::endpoint target;
+  {
+    tcp::resolver resolver(connection.Io());
+    asio::error_code error;
+    // No flags: address_configured would hide 127.0.0.1 on a host whose only
+    // IPv4 interface is the loopback.
+    const auto results = resolver.resolve(tcp::v4(), endpoint.host, std::to_string(endpoint.port),
+                                          tcp::resolver::numeric_service, error);
+    if (error || results.empty()) {
+      throw HttpError("cannot resolve the query server's name \"" + endpoint.host +
+                       "\": " + (error ? error.message() : "no IPv4 address"));
+    }
+    target = results.begin()->endpoint();
+  }
+
+  bool done = false;
+  asio::error_code result;
+  auto onDone = [&](const asio::error_code& error, std::size_t = 0) {
+    result = error;
+    done = true;
+  };
+
+  connection.Socket().async_connect(target, onDone);
+  if (!connection.RunUntil(done, std::min(After(Clock::now(), limits.connectTimeout), deadline))) {
+    throw HttpError("connecting to " + Describe(target) + " timed out");
+  }
+  if (result) {
+    throw HttpError("cannot connect to " + Describe(target) + ": " + result.message());
+  }
+
+  done = false;
+  asio::async_write(connection.Socket(), asio::buffer(request.data(), request.size()), onDone);
+  if (!connection.RunUntil(done, deadline)) {
+    throw HttpError("the query timed out while sending the request");
+  }
+  if (result) {
+    throw HttpError("sending the request failed: " + result.message());
+  }
+
+  ReplyReader reader(limits);
+  std::vector<char> buffer(kReadPiece);
+  std::size_t received = 0;
+  while (!reader.Complete()) {
+    done = false;
+    connection.Socket().async_read_some(asio::buffer(buffer),
+                                        [&](const asio::error_code& error, std::size_t n) {
+                                          result = error;
+                                          received = n;
+                                          done = true;
+                                        });
+    if (!connection.RunUntil(done, deadline)) {
+      throw HttpError("the query timed out while reading the reply");
+    }
+    if (received > 0) {
+      reader.Feed(std::string_view(buffer.data(), received));
+    }
+    if (result) {
+      // Closed, reset or aborted: whether that ends the reply well is the
+      // reader's call.
+      reader.End();
+    }
+  }
+  asio::error_code ignored;
+  connection.Socket().close(ignored);
+  return reader.TakeReply();
+}
+
+}  // namespace lanxitong
