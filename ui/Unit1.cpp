@@ -36,7 +36,7 @@ const std::u16string_view kCardNumberKey = u"卡号";
 }  // namespace
 
 TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::move(seams)) {
-  if (!seams_.settingsPath) seams_.settingsPath = [] { return SettingsPath(); };
+  if (!seams_.settingsLocation) seams_.settingsLocation = [] { return DecideSettingsLocation(); };
   if (!seams_.queryCard) {
     seams_.queryCard = [](std::u16string_view text) { return QueryCard(text); };
   }
@@ -100,7 +100,8 @@ void TForm1::FormCreate(QObject*) {
   ProductTitle = QStringLiteral("澜溪通卡余额查询");
   Form1->setWindowTitle(ProductTitle + Form1->Edit_SoftVer->text());
   Form1->PageControl1->setTabText(0, ProductTitle);
-  SettingsIni = std::make_unique<TIniFile>(seams_.settingsPath());
+  settingsLocation_ = seams_.settingsLocation();
+  SettingsIni = std::make_unique<TIniFile>(settingsLocation_->readPath);
   const std::u16string saved = SettingsIni->ReadString(kSection, kCardNumberKey, u"");
   if (!saved.empty()) ComboBox_Url->setEditText(QString::fromStdU16String(saved));
 }
@@ -131,7 +132,8 @@ void TForm1::Button3Click(QObject*) {
     ShowMessage(QStringLiteral("请输入澜溪通卡号."));
     return;
   }
-  SettingsIni = std::make_unique<TIniFile>(seams_.settingsPath());
+  if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
+  SettingsIni = std::make_unique<TIniFile>(PrepareSettingsWrite(*settingsLocation_));
   SettingsIni->WriteString(kSection, kCardNumberKey, text.toStdU16String());
   try {
     const std::optional<std::u16string> result = seams_.queryCard(text.toStdU16String());

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "settings/IniFile.h"
+#include "settings/SettingsPath.h"
 #include "ui/platform/Forms.h"
 
 namespace Ui {
@@ -34,8 +35,10 @@ class TForm1 : public TForm {
   // What the window reaches outside itself. The program uses the defaults;
   // tests point them at a temporary folder and a loopback server.
   struct Seams {
-    // The settings file: "Config.ini" beside the executable.
-    std::function<std::filesystem::path()> settingsPath;
+    // Where the settings file is read and written: Config.ini beside the
+    // executable, or in the user's folder when the executable's folder is
+    // locked. Asked once per run.
+    std::function<SettingsLocation()> settingsLocation;
     // The card query: QueryCard against the built-in query server.
     std::function<std::optional<std::u16string>(std::u16string_view)> queryCard;
   };
@@ -73,6 +76,8 @@ class TForm1 : public TForm {
  private:
   std::unique_ptr<Ui::TForm1> ui_;
   Seams seams_;
+  // The settings file of this run, decided when the window is created.
+  std::optional<SettingsLocation> settingsLocation_;
 };
 
 // The state of the unit.

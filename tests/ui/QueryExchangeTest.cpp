@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/IniFile.h"
 #include "query/QueryCard.h"
+#include "settings/IniFile.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Unit1.h"
@@ -51,7 +51,7 @@ class QueryExchangeTest : public QObject {
   }
   void Start(std::uint16_t port) {
     TForm1::Seams seams;
-    seams.settingsPath = [this] { return IniPath(); };
+    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
     seams.queryCard = [port](std::u16string_view text) {
       QueryLimits limits;
       limits.connectTimeout = std::chrono::milliseconds(5'000);

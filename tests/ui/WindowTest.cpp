@@ -52,7 +52,7 @@ class WindowTest : public QObject {
   }
   TForm1::Seams Seams() {
     TForm1::Seams seams;
-    seams.settingsPath = [this] { return IniPath(); };
+    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
     seams.queryCard = [this](std::u16string_view text) -> std::optional<std::u16string> {
       queried_.push_back(QString::fromStdU16String(std::u16string(text)));
       if (queryFails_) throw std::runtime_error("connection refused");
@@ -288,7 +288,7 @@ class WindowTest : public QObject {
 
   void failingFormCreateIsShownAndWindowStillCreated() {
     TForm1::Seams seams = Seams();
-    seams.settingsPath = []() -> std::filesystem::path {
+    seams.settingsLocation = []() -> SettingsLocation {
       throw std::runtime_error("Settings unavailable");
     };
     BoxCatcher catcher;
@@ -473,6 +473,34 @@ class WindowTest : public QObject {
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     QCOMPARE(SavedNumber(), QStringLiteral("123"));
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("ok\n"));
+  }
+
+  // An installed copy: the administrator's file beside the executable gives
+  // the start value, every query writes the user's own file (its folder made
+  // by the first write), and the location is asked once for the whole run.
+  void installedCopyStartsFromAdministratorsFileAndWritesOwn() {
+    SaveNumber("111");
+    const std::filesystem::path own(
+        dir_->filePath("home/.config/lanxitong/Config.ini").toStdString());
+    int asked = 0;
+    TForm1::Seams seams = Seams();
+    seams.settingsLocation = [&] {
+      ++asked;
+      return SettingsLocation{IniPath(), own};
+    };
+    Application->CreateForm(Form1, seams);
+    QVERIFY(Form1);
+    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("111"));
+    for (const char* number : {"222", "333"}) {
+      const size_t before = queried_.size();
+      Form1->ComboBox_Url->setEditText(number);
+      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      QTRY_COMPARE(queried_.size(), before + 1);
+      QCOMPARE(QString::fromStdU16String(TIniFile(own).ReadString(u"软件参数", u"卡号", u"")),
+               QString::fromLatin1(number));
+    }
+    QCOMPARE(SavedNumber(), QStringLiteral("111"));  // the administrator's file is untouched
+    QCOMPARE(asked, 1);
   }
 
   void keyFilter() {
