@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "settings/IniFile.h"
+#include "ui/QueryRunner.h"
 #include "ui/platform/Forms.h"
 
 namespace Ui {
@@ -36,8 +37,11 @@ class TForm1 : public TForm {
   struct Seams {
     // The settings file: "Config.ini" beside the executable.
     std::function<std::filesystem::path()> settingsPath;
-    // The card query: QueryCard against the built-in query server.
-    std::function<std::optional<std::u16string>(std::u16string_view)> queryCard;
+    // The card query, run on a worker thread: QueryCard against the built-in
+    // query server, abandoned through the token when the window is closed.
+    QuerySeam queryCard;
+    // Opens a link in the default browser; answers whether it could.
+    std::function<bool(const QString&)> openLink;
   };
 
   explicit TForm1(Seams seams = {});
@@ -73,6 +77,12 @@ class TForm1 : public TForm {
  private:
   std::unique_ptr<Ui::TForm1> ui_;
   Seams seams_;
+  // The status bar's text at start (the contact line), shown again after a
+  // query that found the card.
+  QString contactLine_;
+  // Runs the query off the window's thread; destroyed (abandoning a query
+  // still running) before the components.
+  std::unique_ptr<QueryRunner> queryRunner_;
 };
 
 // The state of the unit.
