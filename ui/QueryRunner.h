@@ -31,9 +31,9 @@ class QuerySeam : public QueryJob {
   using QueryJob::QueryJob;
   QuerySeam() = default;
   template <class F>
-    requires(std::is_invocable_r_v<QueryAnswer, F&, std::u16string_view> &&
-             !std::is_invocable_v<F&, std::u16string_view, QueryCancel&>)
-  QuerySeam(F textOnly)  // NOLINT: converts like std::function does
+  requires(std::is_invocable_r_v<QueryAnswer, F&, std::u16string_view> &&
+           !std::is_invocable_v<F&, std::u16string_view, QueryCancel&>)
+      QuerySeam(F textOnly)  // NOLINT: converts like std::function does
       : QueryJob([f = std::move(textOnly)](std::u16string_view text, QueryCancel&) mutable {
           return f(text);
         }) {}
@@ -75,8 +75,8 @@ class QueryRunner : public QObject {
 
   QPointer<QWidget> window_;
   bool running_ = false;
-  unsigned serial_ = 0;  // counts the queries run
-  QueryCancel* cancel_ = nullptr;  // the running query's token
+  unsigned serial_ = 0;             // counts the queries run
+  QueryCancel* cancel_ = nullptr;   // the running query's token
   std::function<void()> stopLoop_;  // quits the running query's local loop
   std::function<void()> finish_;    // ends it with the worker's outcome
   std::thread worker_;

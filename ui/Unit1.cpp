@@ -6,11 +6,11 @@
 
 #include "query/QueryCard.h"
 #include "settings/SettingsPath.h"
+#include "ui/QueryOutcome.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
-#include "ui/QueryOutcome.h"
 #include "ui/platform/Shell.h"
 #include "ui_Unit1.h"
 

@@ -24,6 +24,7 @@
 #include "ui/Unit1.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/StyleManager.h"
+#include "ui/platform/Translations.h"
 
 using namespace lanxitong;
 
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
 
   int programNameOnly = 1;
   TApplication application(programNameOnly, argv);
+  InstallQtTranslations();
   TForm1::Seams seams;
   seams.settingsPath = [ini] { return std::filesystem::path(ini); };
   seams.queryCard = [port](std::u16string_view text, QueryCancel& cancel) {
