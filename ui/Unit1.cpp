@@ -7,6 +7,7 @@
 #include "query/QueryCard.h"
 #include "settings/SettingsPath.h"
 #include "ui/QueryOutcome.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/Events.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   }
   if (!seams_.openLink) seams_.openLink = [](const QString& link) { return ShellOpen(link); };
 
+  InstallAccessibleNames();
   // The declared layout.
   ui_->setupUi(this);
   StatusBar1 = ui_->StatusBar1;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/IniFile.h"
 #include "query/QueryCard.h"
+#include "settings/IniFile.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Unit1.h"

@@ -4,14 +4,15 @@
 // process of its own.
 //
 //   lanxitong-window-driver --ini PATH [--port PORT] [--card NUMBER]
-//                           [--close-while-querying] [--quit-after-query]
+//                           [--close-on-input] [--quit-after-query]
 //
 // --card puts NUMBER into the number box and clicks 查询 once the window is
-// shown (an empty NUMBER shows the plain message box). --close-while-querying
-// closes the window as soon as the status bar says that the query runs;
+// shown (an empty NUMBER shows the plain message box). --close-on-input
+// closes the window when a line comes on standard input (during the query);
 // --quit-after-query closes it once the query has ended. The exit code is the
 // program's.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
   std::string ini;
   std::uint16_t port = 8080;
   std::optional<QString> card;
-  bool closeWhileQuerying = false;
+  bool closeOnInput = false;
   bool quitAfterQuery = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -42,8 +43,8 @@ int main(int argc, char* argv[]) {
       port = static_cast<std::uint16_t>(std::stoi(argv[++i]));
     } else if (arg == "--card" && i + 1 < argc) {
       card = QString::fromUtf8(argv[++i]);
-    } else if (arg == "--close-while-querying") {
-      closeWhileQuerying = true;
+    } else if (arg == "--close-on-input") {
+      closeOnInput = true;
     } else if (arg == "--quit-after-query") {
       quitAfterQuery = true;
     } else {
@@ -73,15 +74,12 @@ int main(int argc, char* argv[]) {
     if (card) {
       QTimer::singleShot(0, Form1, [&] {
         Form1->ComboBox_Url->setEditText(*card);
-        if (closeWhileQuerying) {
-          auto* watch = new QTimer(Form1);
-          QObject::connect(watch, &QTimer::timeout, Form1, [watch] {
-            if (Form1->StatusBar1->panelText().startsWith(QStringLiteral("正在查询"))) {
-              watch->stop();
-              Form1->close();
-            }
+        if (closeOnInput) {
+          auto* input = new QSocketNotifier(0, QSocketNotifier::Read, Form1);
+          QObject::connect(input, &QSocketNotifier::activated, Form1, [input] {
+            input->setEnabled(false);
+            Form1->close();
           });
-          watch->start(10);
         }
         Form1->Button3->click();
         if (quitAfterQuery) Form1->close();
