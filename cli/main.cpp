@@ -2,9 +2,11 @@
 // prints the card's lines, for scripts and terminals.
 //
 //   lanxitong-query [--server HOST[:PORT]] CARD-NUMBER
+//   lanxitong-query -h | --help | --version
 //
-// Exit status: 0 the result text was printed (possibly empty), 1 the server's
-// page is no result page, 2 the query failed, 64 the command line is wrong.
+// Exit status: 0 the result text was printed (possibly empty), 1 the card was
+// not found (the server's page is no result page), 2 the query failed, 64 the
+// command line is wrong.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -18,6 +20,10 @@
 #include "query/QueryCard.h"
 #include "text/Utf8.h"
 
+#ifndef LANXITONG_VERSION
+#define LANXITONG_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr int kExitResult = 0;
@@ -30,16 +36,22 @@ constexpr char kProgram[] = "lanxitong-query";
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: %s [--server HOST[:PORT]] CARD-NUMBER\n"
+               "       %s -h | --help | --version\n"
                "\n"
                "Asks the card operator's query server for the card and prints the card's\n"
-               "lines (UTF-8). Spaces in CARD-NUMBER are removed before it is sent.\n"
+               "lines (UTF-8, each ending in a line feed). Spaces in CARD-NUMBER are\n"
+               "removed before it is sent.\n"
                "\n"
                "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
-               "  --help                print this text\n"
+               "  -h, --help            print this text\n"
+               "  --version             print the program's version\n"
                "\n"
-               "Exit status: 0 result printed, 1 no result page, 2 query failed,\n"
-               "64 command line wrong.\n",
-               kProgram, lanxitong::QueryServerHost);
+               "Exit status:\n"
+               "  0   the card's lines were printed\n"
+               "  1   card not found\n"
+               "  2   the query failed (one line on standard error says why)\n"
+               "  64  the command line is wrong\n",
+               kProgram, kProgram, lanxitong::QueryServerHost);
 }
 
 int UsageError(const std::string& why) {
@@ -107,8 +119,11 @@ int Run(int argc, char** argv) {
     if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
       if (arg == "--") {
         optionsEnded = true;
-      } else if (arg == "--help") {
+      } else if (arg == "--help" || arg == "-h") {
         PrintUsage(stdout);
+        return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
+      } else if (arg == "--version") {
+        std::printf("%s %s\n", kProgram, LANXITONG_VERSION);
         return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
       } else if (arg == "--server" || arg.starts_with("--server=")) {
         std::string_view value;
@@ -159,10 +174,18 @@ int Run(int argc, char** argv) {
     return Failed(error.what());
   }
   if (!result) {
-    std::fprintf(stderr, "%s: the server's page is no result page\n", kProgram);
+    std::fprintf(stderr, "%s: card not found\n", kProgram);
     return kExitNoResult;
   }
-  std::string out = lanxitong::ToUtf8(*result);
+  // The result's lines end in CR LF, the window's convention; a terminal or a
+  // pipe on POSIX wants LF alone. The last line gets its LF too.
+  std::string out;
+  const std::string lines = lanxitong::ToUtf8(*result);
+  out.reserve(lines.size() + 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') continue;
+    out += lines[i];
+  }
   out += '\n';
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write the result\n", kProgram);

@@ -4,9 +4,9 @@
 
 #include "query/charset/Charset.h"
 #include "query/extract/ExtractCardResult.h"
+#include "query/extract/TextOps.h"
 #include "query/http/HttpRequest.h"
 #include "query/http/HttpTransport.h"
-#include "query/extract/TextOps.h"
 
 namespace lanxitong {
 
@@ -14,8 +14,13 @@ std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText) {
   return QueryCard(cardNumberText, QueryEndpoint{QueryServerHost, 8080});
 }
 
+std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel) {
+  return QueryCard(cardNumberText, QueryEndpoint{QueryServerHost, 8080}, {}, &cancel);
+}
+
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
-                                        const QueryEndpoint& endpoint, const QueryLimits& limits) {
+                                        const QueryEndpoint& endpoint, const QueryLimits& limits,
+                                        QueryCancel* cancel) {
   const std::u16string number = ReplaceAllText(cardNumberText, u" ", u"");
   const std::string request = BuildGetRequest(BuildQueryTarget(number), endpoint);
   std::u16string page;
@@ -23,7 +28,7 @@ std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
     // The reply's bytes are let go as soon as the page text is made, before
     // the extraction, so that only one of the two large copies outlives this
     // step. (Assigning an empty string would keep the body's buffer.)
-    const HttpReply reply = ExchangeHttp(endpoint, request, limits);
+    const HttpReply reply = ExchangeHttp(endpoint, request, limits, cancel);
     page = DecodePage(reply.contentType, reply.body);
   }
   return ExtractCardResult(page);

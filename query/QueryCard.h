@@ -13,15 +13,22 @@ namespace lanxitong {
 using QueryError = HttpError;
 using QueryEndpoint = HttpEndpoint;
 using QueryLimits = HttpLimits;
+using QueryCancel = HttpCancel;
 
 // Asks the built-in query server for the card and answers what
 // ExtractCardResult answers for its page. Throws QueryError (or std::bad_alloc)
 // on any failure.
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText);
 
-// The same query against another endpoint and with other bounds.
+// The same, abandoned with QueryError (kind HttpFailure::kCancelled) soon after
+// cancel.Cancel() is called from another thread.
+std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel);
+
+// The same query against another endpoint and with other bounds, and
+// cancellable when `cancel` is given.
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
                                         const QueryEndpoint& endpoint,
-                                        const QueryLimits& limits = {});
+                                        const QueryLimits& limits = {},
+                                        QueryCancel* cancel = nullptr);
 
 }  // namespace lanxitong

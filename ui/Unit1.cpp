@@ -6,6 +6,8 @@
 
 #include "query/QueryCard.h"
 #include "settings/SettingsPath.h"
+#include "ui/QueryOutcome.h"
+#include "ui/platform/Accessibility.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/Events.h"
@@ -38,9 +40,13 @@ const std::u16string_view kCardNumberKey = u"卡号";
 TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::move(seams)) {
   if (!seams_.settingsLocation) seams_.settingsLocation = [] { return DecideSettingsLocation(); };
   if (!seams_.queryCard) {
-    seams_.queryCard = [](std::u16string_view text) { return QueryCard(text); };
+    seams_.queryCard = [](std::u16string_view text, QueryCancel& cancel) {
+      return QueryCard(text, cancel);
+    };
   }
+  if (!seams_.openLink) seams_.openLink = [](const QString& link) { return ShellOpen(link); };
 
+  InstallAccessibleNames();
   // The declared layout.
   ui_->setupUi(this);
   StatusBar1 = ui_->StatusBar1;
@@ -59,6 +65,11 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   Button4 = ui_->Button4;
   TabSheet3 = ui_->TabSheet3;
   Memo2 = ui_->Memo2;
+  contactLine_ = StatusBar1->panelText();
+  queryRunner_ = std::make_unique<QueryRunner>(this);
+  // The edit inside the number box is what a screen reader meets: it has the
+  // box's name, not its contents.
+  ComboBox_Url->lineEdit()->setAccessibleName(ComboBox_Url->accessibleName());
 
   SetFixedFrame(QSize(420, 305));
   ApplyDeclaredFont();
@@ -93,7 +104,11 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // A query still running is abandoned and its thread joined while every
+  // component still exists.
+  queryRunner_.reset();
+}
 
 void TForm1::FormCreate(QObject*) {
   ProductCode = QStringLiteral("lanxitong");
@@ -109,8 +124,9 @@ void TForm1::FormCreate(QObject*) {
 void TForm1::Button1Click(QObject*) { close(); }
 
 void TForm1::Button2Click(QObject*) {
-  ShellOpen(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) + QStringLiteral("/?v=") +
-            ProductCode + Edit_SoftVer->text());
+  const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
+                       QStringLiteral("/?v=") + ProductCode + Edit_SoftVer->text();
+  if (!seams_.openLink(link)) StatusBar1->setPanelText(NoBrowserText(link));
 }
 
 void TForm1::ComboBox_UrlDblClick(QObject*) {
@@ -127,6 +143,8 @@ void TForm1::ComboBox_UrlKeyPress(QObject*, QChar& key) {
 void TForm1::Button4Click(QObject*) { Memo1->clear(); }
 
 void TForm1::Button3Click(QObject*) {
+  // Input is dropped while a query runs; no way in may start a second one.
+  if (queryRunner_->Running()) return;
   const QString text = ComboBox_Url->currentText();
   if (text.isEmpty()) {
     ShowMessage(QStringLiteral("请输入澜溪通卡号."));
@@ -135,13 +153,28 @@ void TForm1::Button3Click(QObject*) {
   if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
   SettingsIni = std::make_unique<TIniFile>(PrepareSettingsWrite(*settingsLocation_));
   SettingsIni->WriteString(kSection, kCardNumberKey, text.toStdU16String());
+
+  // The query runs on a worker thread; the window keeps repainting meanwhile
+  // and drops the user's input. Closing the window abandons the query: then
+  // nothing more is done here, as the window may be gone.
+  StatusBar1->setPanelText(QueryRunningText(text));
+  const std::optional<QueryRunner::Outcome> outcome =
+      queryRunner_->Run(seams_.queryCard, text.toStdU16String());
+  if (!outcome) return;
+
+  // A failure adds no line to the memo; the status bar tells its kind.
+  QString status = contactLine_;
   try {
-    const std::optional<std::u16string> result = seams_.queryCard(text.toStdU16String());
-    if (result) MemoLinesAdd(Memo1, QString::fromStdU16String(*result));
+    if (outcome->failure) std::rethrow_exception(outcome->failure);
+    if (outcome->answer) {
+      MemoLinesAdd(Memo1, QString::fromStdU16String(*outcome->answer));
+    } else {
+      status = CardNotFoundText();
+    }
   } catch (...) {
-    // Every failure of the query or of showing its result is dropped: the user
-    // sees only that no line was added.
+    status = QueryFailureText(std::current_exception());
   }
+  StatusBar1->setPanelText(status);
 }
 
 }  // namespace lanxitong

@@ -21,6 +21,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/SettingsPath.h"
+#include "ui/QueryRunner.h"
 #include "ui/platform/Forms.h"
 
 namespace Ui {
@@ -39,8 +40,11 @@ class TForm1 : public TForm {
     // executable, or in the user's folder when the executable's folder is
     // locked. Asked once per run.
     std::function<SettingsLocation()> settingsLocation;
-    // The card query: QueryCard against the built-in query server.
-    std::function<std::optional<std::u16string>(std::u16string_view)> queryCard;
+    // The card query, run on a worker thread: QueryCard against the built-in
+    // query server, abandoned through the token when the window is closed.
+    QuerySeam queryCard;
+    // Opens a link in the default browser; answers whether it could.
+    std::function<bool(const QString&)> openLink;
   };
 
   explicit TForm1(Seams seams = {});
@@ -78,6 +82,12 @@ class TForm1 : public TForm {
   Seams seams_;
   // The settings file of this run, decided when the window is created.
   std::optional<SettingsLocation> settingsLocation_;
+  // The status bar's text at start (the contact line), shown again after a
+  // query that found the card.
+  QString contactLine_;
+  // Runs the query off the window's thread; destroyed (abandoning a query
+  // still running) before the components.
+  std::unique_ptr<QueryRunner> queryRunner_;
 };
 
 // The state of the unit.

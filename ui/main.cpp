@@ -4,6 +4,7 @@
 #include "ui/Unit1.h"
 #include "ui/platform/Application.h"
 #include "ui/platform/StyleManager.h"
+#include "ui/platform/Translations.h"
 
 int main(int argc, char* argv[]) {
   using namespace lanxitong;
@@ -11,6 +12,8 @@ int main(int argc, char* argv[]) {
   static_cast<void>(argc);
   int programNameOnly = 1;
   TApplication application(programNameOnly, argv);
+  // Qt's own texts (the edit menus) in the user's language, where Qt has them.
+  InstallQtTranslations();
   try {
     Application->Initialize();
     Application->MainFormOnTaskBar = true;

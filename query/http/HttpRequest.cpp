@@ -25,11 +25,12 @@ std::string BuildQueryTarget(std::u16string_view number) {
 
 std::string BuildGetRequest(std::string_view target, const HttpEndpoint& endpoint) {
   if (endpoint.host.empty()) {
-    throw HttpError("the query server's host name is empty");
+    throw HttpError(HttpFailure::kResolve, "the query server's host name is empty");
   }
   for (const char c : endpoint.host) {
     if (c < 0x21 || c > 0x7E) {
-      throw HttpError("the query server's host name holds a character it cannot hold");
+      throw HttpError(HttpFailure::kResolve,
+                      "the query server's host name holds a character it cannot hold");
     }
   }
   std::string request;

@@ -17,15 +17,33 @@ using asio::ip::tcp;
 constexpr std::size_t kReadPiece = 64 * 1024;
 
 // One connection with its own io_context; everything runs on the calling thread.
+// A cancel token, when given, stops the io_context from another thread.
 class Connection {
  public:
+  explicit Connection(HttpCancel* cancel) : cancel_(cancel) {
+    if (cancel_ && !cancel_->Attach([this] { io_.stop(); })) {
+      cancel_ = nullptr;
+      Abandoned();
+    }
+  }
+  ~Connection() {
+    if (cancel_) cancel_->Detach();
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
   // Runs the pending operation until its handler has set `done`. When
   // `deadline` comes first, the socket is closed, which cancels the operation,
-  // its handler is let run, and the answer is false.
+  // its handler is let run, and the answer is false. A cancelled token closes
+  // the socket and throws HttpError(kCancelled).
   bool RunUntil(const bool& done, Clock::time_point deadline) {
     io_.restart();
+    // Checked after the restart: a Cancel() before it is seen here, one after
+    // it stops the run below.
+    if (cancel_ && cancel_->Cancelled()) Abandon();
     while (!done) {
       if (io_.run_one_until(deadline) == 0 && !done) {
+        if (cancel_ && cancel_->Cancelled()) Abandon();
         Abort();
         return false;
       }
@@ -44,6 +62,18 @@ class Connection {
   tcp::socket& Socket() { return socket_; }
 
  private:
+  [[noreturn]] static void Abandoned() {
+    throw HttpError(HttpFailure::kCancelled, "the query was abandoned");
+  }
+  // Closes the socket without running the handlers again (the token may stop
+  // any run); they are destroyed with the io_context, never called.
+  [[noreturn]] void Abandon() {
+    asio::error_code ignored;
+    socket_.close(ignored);
+    Abandoned();
+  }
+
+  HttpCancel* cancel_;
   asio::io_context io_{1};
   tcp::socket socket_{io_};
 };
@@ -65,9 +95,9 @@ std::string Describe(const tcp::endpoint& endpoint) {
 }  // namespace
 
 HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
-                       const HttpLimits& limits) {
+                       const HttpLimits& limits, HttpCancel* cancel) {
   const Clock::time_point deadline = After(Clock::now(), limits.exchangeTimeout);
-  Connection connection;
+  Connection connection(cancel);
 
   tcp::endpoint target;
   {
@@ -78,8 +108,9 @@ HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
     const auto results = resolver.resolve(tcp::v4(), endpoint.host, std::to_string(endpoint.port),
                                           tcp::resolver::numeric_service, error);
     if (error || results.empty()) {
-      throw HttpError("cannot resolve the query server's name \"" + endpoint.host +
-                       "\": " + (error ? error.message() : "no IPv4 address"));
+      throw HttpError(HttpFailure::kResolve,
+                      "cannot resolve the query server's name \"" + endpoint.host +
+                          "\": " + (error ? error.message() : "no IPv4 address"));
     }
     target = results.begin()->endpoint();
   }
@@ -93,19 +124,20 @@ HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
 
   connection.Socket().async_connect(target, onDone);
   if (!connection.RunUntil(done, std::min(After(Clock::now(), limits.connectTimeout), deadline))) {
-    throw HttpError("connecting to " + Describe(target) + " timed out");
+    throw HttpError(HttpFailure::kTimeout, "connecting to " + Describe(target) + " timed out");
   }
   if (result) {
-    throw HttpError("cannot connect to " + Describe(target) + ": " + result.message());
+    throw HttpError(HttpFailure::kConnect,
+                    "cannot connect to " + Describe(target) + ": " + result.message());
   }
 
   done = false;
   asio::async_write(connection.Socket(), asio::buffer(request.data(), request.size()), onDone);
   if (!connection.RunUntil(done, deadline)) {
-    throw HttpError("the query timed out while sending the request");
+    throw HttpError(HttpFailure::kTimeout, "the query timed out while sending the request");
   }
   if (result) {
-    throw HttpError("sending the request failed: " + result.message());
+    throw HttpError(HttpFailure::kConnect, "sending the request failed: " + result.message());
   }
 
   ReplyReader reader(limits);
@@ -120,7 +152,7 @@ HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
                                           done = true;
                                         });
     if (!connection.RunUntil(done, deadline)) {
-      throw HttpError("the query timed out while reading the reply");
+      throw HttpError(HttpFailure::kTimeout, "the query timed out while reading the reply");
     }
     if (received > 0) {
       reader.Feed(std::string_view(buffer.data(), received));

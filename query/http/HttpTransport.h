@@ -17,8 +17,10 @@ namespace lanxitong {
 // limits.exchangeTimeout has passed since it began, however the server spaces
 // its bytes. Name resolution runs before the connection and is bounded by the
 // system resolver's own time-outs (it cannot be interrupted); the time it takes
-// counts against the exchange bound. Throws HttpError on any failure.
+// counts against the exchange bound. Throws HttpError on any failure, its
+// kind set; with `cancel` given, HttpError(kCancelled) soon after
+// cancel->Cancel() from any thread.
 HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
-                       const HttpLimits& limits);
+                       const HttpLimits& limits, HttpCancel* cancel = nullptr);
 
 }  // namespace lanxitong

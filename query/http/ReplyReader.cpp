@@ -110,12 +110,12 @@ std::optional<std::string> BoundaryParameter(std::string_view type) {
 
 ReplyReader::ReplyReader(const HttpLimits& limits) : limits_(limits) {}
 
-void ReplyReader::Fail(const std::string& why) {
+void ReplyReader::Fail(const std::string& why, HttpFailure kind, int status) {
   state_ = State::kFailed;
   line_.clear();
   line_.shrink_to_fit();
   reply_ = {};
-  throw HttpError(why);
+  throw HttpError(kind, why, status);
 }
 
 bool ReplyReader::TakeLine(std::string_view& bytes, std::size_t& used, std::string_view& line) {
@@ -277,7 +277,8 @@ void ReplyReader::OnStatusLine(std::string_view line) {
     return;
   }
   if (!code || *code < 200 || *code > 299) {
-    Fail("the server answered with HTTP status " + std::string(field));
+    Fail("the server answered with HTTP status " + std::string(field), HttpFailure::kStatus,
+         code && *code <= 999 ? static_cast<int>(*code) : 0);
   }
   interim_ = false;
   reply_.statusCode = static_cast<int>(*code);

@@ -61,7 +61,8 @@ class ReplyReader {
     kFailed,
   };
 
-  [[noreturn]] void Fail(const std::string& why);
+  [[noreturn]] void Fail(const std::string& why, HttpFailure kind = HttpFailure::kReply,
+                         int status = 0);
 
   // Collects one line; returns true with `line` (CR dropped) once its LF came.
   bool TakeLine(std::string_view& bytes, std::size_t& used, std::string_view& line);

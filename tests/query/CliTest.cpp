@@ -108,7 +108,8 @@ TEST(Cli, PrintsTheResultAsUtf8) {
   const ProgramRun run =
       RunProgram({"--server", "127.0.0.1:" + std::to_string(server.Port()), "00 01"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "卡号：0001\r\n卡内余额：12.34\r\n卡有效截止：2030-12-31\n");
+  // Each line ends in LF alone, the last one included.
+  EXPECT_EQ(run.out, "卡号：0001\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
   EXPECT_EQ(run.err, "");
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].rfind("GET /lxtnet/qryCard.do?cardno=0001 HTTP/1.1\r\n", 0), 0u);
@@ -148,7 +149,7 @@ TEST(Cli, NoResultPage) {
   const ProgramRun run = RunProgram({Server(server), "1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(Lines(run.err), 1u) << run.err;
+  EXPECT_EQ(run.err, "lanxitong-query: card not found\n");
 }
 
 TEST(Cli, FailedQuery) {
@@ -195,10 +196,33 @@ TEST(Cli, UsageErrors) {
   }
 }
 
-TEST(Cli, Help) {
-  const ProgramRun run = RunProgram({"--help"});
+// Only a CR LF pair becomes LF: a lone CR or LF inside a line is the page's.
+TEST(Cli, OnlyCrLfBecomesLf) {
+  ScriptedServer server(
+      ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
+                           "<form></form><td bgcolor='#E4F2F3'>卡号：a\rb\nc<br>卡内余额：12.34<br>"
+                           "卡有效截止：2030-12-31</td></tr></table><br><a>返回首页</a>"));
+  const ProgramRun run = RunProgram({Server(server), "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "卡号：a\rb\nc\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
+}
+
+TEST(Cli, HelpAndVersion) {
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramRun run = RunProgram({option});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.out.rfind("usage: lanxitong-query [--server HOST[:PORT]] CARD-NUMBER\n", 0), 0u)
+        << option;
+    for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  64 "}) {
+      EXPECT_NE(run.out.find(status), std::string::npos)
+          << option << " lacks exit status" << status;
+    }
+    EXPECT_NE(run.out.find("card not found"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  const ProgramRun run = RunProgram({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: lanxitong-query [--server HOST[:PORT]] CARD-NUMBER\n", 0), 0u);
+  EXPECT_EQ(run.out, "lanxitong-query 1.0\n");
   EXPECT_EQ(run.err, "");
 }
 

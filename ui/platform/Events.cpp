@@ -103,7 +103,9 @@ TDoubleClickHook::TDoubleClickHook(std::initializer_list<QWidget*> targets,
 }
 
 bool TDoubleClickHook::eventFilter(QObject*, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
+  // The left button's double-click only, as the system's controls report it.
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Application->Dispatch(handler_);
   }
   return false;

@@ -49,7 +49,7 @@ class TKeyPressFilter : public QObject {
 };
 
 // Calls `handler` (through the default error display) on a double-click with
-// any mouse button on any of `targets`. Owned by the first target.
+// the left mouse button on any of `targets`. Owned by the first target.
 class TDoubleClickHook : public QObject {
   Q_OBJECT
  public:

@@ -8,9 +8,26 @@
 namespace lanxitong {
 
 void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
-  QString lines = text;
-  lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  lines.replace(u'\r', u'\n');
+  // Only CR LF, a lone CR and a lone LF end a line. The memo's document would
+  // also break a line at U+2028 and U+2029 and start a block at its frame
+  // marks U+FDD0 and U+FDD1, so these are put in as characters that do not
+  // break: the separators as no-break spaces, the marks (noncharacters) as
+  // U+FFFD.
+  QString lines;
+  lines.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (unit == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      lines += u'\n';
+    } else if (unit == 0x2028 || unit == 0x2029) {
+      lines += QChar(0x00A0);
+    } else if (unit == 0xFDD0 || unit == 0xFDD1) {
+      lines += QChar(0xFFFD);
+    } else {
+      lines += text[i];
+    }
+  }
 
   const bool lastLineEmpty = memo->document()->lastBlock().text().isEmpty();
   const QString added =

@@ -11,7 +11,8 @@ namespace lanxitong {
 //
 // The memo's text has one kind of line break (a paragraph end, "\n" in
 // toPlainText()); in `text`, a CR LF pair is one line break, and so is a lone
-// CR or a lone LF. Then:
+// CR or a lone LF. No other character starts a line: U+2028 and U+2029 show
+// as no-break spaces, U+FDD0 and U+FDD1 as U+FFFD. Then:
 //   - when the memo is empty or its last line is empty (the text ends with a
 //     line break): text, line break;
 //   - otherwise (a last line left unfinished): line break, text, and a second

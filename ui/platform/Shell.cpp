@@ -5,8 +5,8 @@
 
 namespace lanxitong {
 
-void ShellOpen(const QString& link) {
-  static_cast<void>(QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode)));
+bool ShellOpen(const QString& link) {
+  return QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
 }
 
 }  // namespace lanxitong

@@ -6,7 +6,8 @@
 namespace lanxitong {
 
 // Hands the link to the desktop, which opens it in the default browser shown
-// normally; whether that worked is not reported.
-void ShellOpen(const QString& link);
+// normally. Answers whether the desktop took it (false when no browser or
+// opener could be started).
+bool ShellOpen(const QString& link);
 
 }  // namespace lanxitong

@@ -1,0 +1,473 @@
+// The Query command with its query off the window's thread, against the
+// scripted loopback server: the window lives on while the query runs, input
+// made meanwhile is dropped, closing abandons the query, and the status bar
+// tells each outcome while the memo keeps its rules. Also the window's
+// accessible names, the left-button double-click, the memo's line breaks and
+// Qt's own texts in the user's language.
+#include <QAccessible>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QPlainTextDocumentLayout>
+#include <QProcess>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTranslator>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "query/QueryCard.h"
+#include "settings/IniFile.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
+#include "ui/platform/Application.h"
+#include "ui/platform/Memo.h"
+#include "ui/platform/Translations.h"
+
+using namespace lanxitong;
+using namespace std::chrono_literals;
+using lanxitong::test::BoxCatcher;
+using lanxitong::test::ScriptedReply;
+using lanxitong::test::ScriptedServer;
+
+namespace {
+
+const QString kContactLine = QStringLiteral("联系我们：点击“软件更新”访问主页，欢迎提出意见和建议");
+
+std::string Reply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string ResultPage(const std::string& number) {
+  return "<html><head><meta charset=\"utf-8\"></head><body><form action='q'></form>"
+         "<table><tr><td bgcolor='#E4F2F3'>卡号：" +
+         number +
+         "<br>卡内余额：12.34元<br>卡有效截止：2030-12-31"
+         "</td></tr></table><br><p><a href='/'>返回首页</a></p></body></html>";
+}
+
+QString ResultLines(const QString& number) {
+  return QStringLiteral("卡号：") + number +
+         QStringLiteral("\n卡内余额：12.34元\n卡有效截止：2030-12-31\n");
+}
+
+// Counts paint events on a window's widgets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == window_ || window_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+      ++paints;
+    }
+    return false;
+  }
+  int paints = 0;
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+class QueryStatusTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QueryLimits limits_;
+  // When set, the query waits for it before it asks the server.
+  std::shared_future<void> gate_;
+
+  std::filesystem::path IniPath() const {
+    return std::filesystem::path(dir_->filePath("Config.ini").toStdString());
+  }
+  QString SavedNumber() const {
+    return QString::fromStdU16String(
+        TIniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
+  }
+  void Start(std::uint16_t port, std::function<bool(const QString&)> openLink = {}) {
+    TForm1::Seams seams;
+    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
+    seams.queryCard = [this, port](std::u16string_view text, QueryCancel& cancel) {
+      if (gate_.valid() && gate_.wait_for(20s) != std::future_status::ready) {
+        throw std::runtime_error("the test never opened the gate");
+      }
+      return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
+    };
+    seams.openLink = std::move(openLink);
+    Application->CreateForm(Form1, seams);
+    Form1->show();
+  }
+  QString Status() const { return Form1->StatusBar1->panelText(); }
+  void Query(const QString& number) {
+    Form1->ComboBox_Url->setEditText(number);
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    Application->Title = QString();
+    limits_ = QueryLimits{};
+    gate_ = {};
+  }
+  void cleanup() {
+    Application->DestroyForms();
+    Form1 = nullptr;
+    SettingsIni.reset();
+  }
+
+  // While the query runs the window handles its events: timers fire, it
+  // repaints, the status bar says what runs and the cursor is busy; a click
+  // on 查询, a typed digit and a double-click on the box are dropped, and
+  // minimising does not end the query.
+  void windowLivesWhileQueryRuns() {
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("10000001"))));
+    std::promise<void> open;
+    gate_ = open.get_future().share();
+    Start(server.Port());
+    QCOMPARE(Status(), kContactLine);
+    PaintCounter counter(Form1);
+
+    int ticks = 0;
+    int paintsAtStart = -1;
+    bool opened = false;
+    QString statusSeen;
+    Qt::CursorShape cursorSeen = Qt::ArrowCursor;
+    QTimer observer;
+    connect(&observer, &QTimer::timeout, this, [&] {
+      if (opened || !Status().startsWith(QStringLiteral("正在查询"))) return;
+      ++ticks;
+      if (paintsAtStart < 0) {
+        paintsAtStart = counter.paints;
+        statusSeen = Status();
+        if (QApplication::overrideCursor()) cursorSeen = QApplication::overrideCursor()->shape();
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QTest::keyClick(Form1->ComboBox_Url, Qt::Key_7);
+        QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
+        Form1->showMinimized();
+        Form1->showNormal();
+        Form1->StatusBar1->update();
+        return;
+      }
+      if (counter.paints > paintsAtStart && ticks > 2) {
+        opened = true;
+        open.set_value();
+      }
+    });
+    observer.start(5);
+    Query(QStringLiteral("1000 0001"));
+    observer.stop();
+    if (!opened) open.set_value();
+
+    QVERIFY(opened);
+    QCOMPARE(statusSeen, QStringLiteral("正在查询 1000 0001…"));
+    QCOMPARE(cursorSeen, Qt::WaitCursor);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("1000 0001"));
+    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines("10000001"));
+    QCOMPARE(Status(), kContactLine);
+    QCoreApplication::processEvents();
+    QCOMPARE(server.Connections(), size_t(1));
+    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines("10000001"));
+  }
+
+  // Closing the window during a query that the server never answers ends the
+  // command at once: the query is abandoned, its thread joined, and nothing
+  // more reaches the window.
+  void closingAbandonsTheQuery() {
+    ScriptedServer server(ScriptedReply::Silent());
+    Start(server.Port());
+    Form1->Memo1->setPlainText(QStringLiteral("kept"));
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      if (!server.Requests().empty()) {
+        closer.stop();
+        Form1->close();
+      }
+    });
+    closer.start(5);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Query(QStringLiteral("10000001"));
+    QVERIFY2(elapsed.elapsed() < 10'000, "the closed window waited for the query");
+    QVERIFY(!Form1->isVisible());
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(Status(), QStringLiteral("正在查询 10000001…"));
+    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // The window program closed during a query exits with code 0 at once.
+  void programClosedDuringQueryExitsWithZero() {
+    ScriptedServer server(ScriptedReply::Silent());
+    QProcess program;
+    program.setProgram(QStringLiteral(LANXITONG_WINDOW_DRIVER));
+    program.setArguments({"--ini", dir_->filePath("Config.ini"), "--port",
+                          QString::number(server.Port()), "--card", "10000001",
+                          "--close-on-input"});
+    program.start();
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!server.Requests().empty(), 20'000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(elapsed.elapsed() < 10'000, "the program waited for the query");
+    QCOMPARE(server.Connections(), size_t(1));
+    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+  }
+
+  // Each outcome gives its status text; the memo follows its old rules (a
+  // failure or a page without a result adds nothing).
+  void outcomeStatus_data() {
+    QTest::addColumn<int>("kind");  // 0 scripted reply, 1 closed port
+    QTest::addColumn<std::string>("reply");
+    QTest::addColumn<QString>("memoBefore");
+    QTest::addColumn<QString>("memoAfter");
+    QTest::addColumn<QString>("status");
+    const std::string silent;
+    QTest::newRow("result") << 0 << Reply(ResultPage("42")) << QString()
+                            << ResultLines(QStringLiteral("42")) << kContactLine;
+    QTest::newRow("result after typed text")
+        << 0 << Reply(ResultPage("42")) << QStringLiteral("abc")
+        << QStringLiteral("abc\n") + ResultLines(QStringLiteral("42")).chopped(1) << kContactLine;
+    QTest::newRow("not found") << 0 << Reply("<html><body>没有查到该卡信息</body></html>")
+                               << QStringLiteral("kept\n") << QStringLiteral("kept\n")
+                               << QStringLiteral("未查到该卡的信息");
+    QTest::newRow("refused") << 1 << silent << QStringLiteral("kept") << QStringLiteral("kept")
+                             << QStringLiteral("无法连接查询服务器");
+    QTest::newRow("time-out") << 2 << silent << QStringLiteral("kept") << QStringLiteral("kept")
+                              << QStringLiteral("查询服务器未及时应答");
+    QTest::newRow("HTTP 500") << 0
+                              << std::string(
+                                     "HTTP/1.1 500 Internal Server Error\r\nContent-Length: "
+                                     "0\r\n\r\n")
+                              << QStringLiteral("kept") << QStringLiteral("kept")
+                              << QStringLiteral("查询服务器返回错误（HTTP 500）");
+    QTest::newRow("HTTP 404") << 0 << std::string("HTTP/1.1 404 Not Found\r\n\r\n") << QString()
+                              << QString() << QStringLiteral("查询服务器返回错误（HTTP 404）");
+    QTest::newRow("unreadable reply")
+        << 0 << std::string("HTTP/1.1 abc\r\n\r\n") << QStringLiteral("kept")
+        << QStringLiteral("kept") << QStringLiteral("无法读取查询服务器的应答");
+    QTest::newRow("reply over a bound")
+        << 0 << std::string("HTTP/1.1 200 OK\r\nX: ") + std::string(20000, 'x') + "\r\n\r\n"
+        << QStringLiteral("kept") << QStringLiteral("kept")
+        << QStringLiteral("无法读取查询服务器的应答");
+  }
+  void outcomeStatus() {
+    QFETCH(int, kind);
+    QFETCH(std::string, reply);
+    QFETCH(QString, memoBefore);
+    QFETCH(QString, memoAfter);
+    QFETCH(QString, status);
+    std::unique_ptr<ScriptedServer> server;
+    std::uint16_t port = 0;
+    if (kind == 1) {
+      port = lanxitong::test::ClosedLoopbackPort();
+    } else {
+      server = std::make_unique<ScriptedServer>(kind == 2 ? ScriptedReply::Silent()
+                                                          : ScriptedReply::Bytes(reply));
+      port = server->Port();
+      limits_.exchangeTimeout = 300ms;
+    }
+    Start(port);
+    Form1->Memo1->setPlainText(memoBefore);
+    Form1->StatusBar1->setPanelText(QStringLiteral("earlier status"));
+    BoxCatcher catcher;
+    Query(QStringLiteral("42"));
+    QCOMPARE(Status(), status);
+    QCOMPARE(Form1->Memo1->toPlainText(), memoAfter);
+    QCOMPARE(SavedNumber(), QStringLiteral("42"));
+    QVERIFY(!catcher.Box().seen);
+  }
+
+  // A failure's status stays until the next query, whose result brings the
+  // contact line back.
+  void statusLastsUntilTheNextQuery() {
+    ScriptedServer server({ScriptedReply::Bytes("HTTP/1.1 503 Busy\r\n\r\n"),
+                           ScriptedReply::Bytes(Reply(ResultPage("7")))});
+    Start(server.Port());
+    Query(QStringLiteral("7"));
+    QCOMPARE(Status(), QStringLiteral("查询服务器返回错误（HTTP 503）"));
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    Form1->PageControl1->setCurrentIndex(1);
+    Form1->PageControl1->setCurrentIndex(0);
+    QCOMPARE(Status(), QStringLiteral("查询服务器返回错误（HTTP 503）"));
+    Query(QStringLiteral("7"));
+    QCOMPARE(Status(), kContactLine);
+    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines(QStringLiteral("7")));
+  }
+
+  // The empty box and a failed write keep their boxes and make no request;
+  // the status bar is left as it was.
+  void noQueryNoStatus() {
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1"))));
+    Start(server.Port());
+    {
+      BoxCatcher catcher;
+      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      QCOMPARE(catcher.Box().text, QStringLiteral("请输入澜溪通卡号."));
+    }
+    QCOMPARE(Status(), kContactLine);
+    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
+    {
+      BoxCatcher catcher;
+      Query(QStringLiteral("1"));
+      QVERIFY(catcher.Box().seen);
+      QVERIFY(catcher.Box().text.startsWith(QStringLiteral("Unable to write to ")));
+    }
+    QCOMPARE(Status(), kContactLine);
+    QCOMPARE(server.Connections(), size_t(0));
+  }
+
+  // 软件更新 with no browser says so and shows the address; with one, the
+  // status bar is left alone.
+  void updateLinkWithoutBrowser() {
+    QString asked;
+    bool opens = false;
+    Start(lanxitong::test::ClosedLoopbackPort(), [&](const QString& link) {
+      asked = link;
+      return opens;
+    });
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong1.0")));
+    QCOMPARE(Status(), QStringLiteral("无法打开浏览器，请访问 ") + asked);
+    Form1->StatusBar1->setPanelText(kContactLine);
+    opens = true;
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QCOMPARE(Status(), kContactLine);
+  }
+
+  // Only the left button's double-click empties the number box.
+  void doubleClickIsLeftButtonOnly() {
+    Start(lanxitong::test::ClosedLoopbackPort());
+    Form1->ComboBox_Url->setEditText(QStringLiteral("123"));
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), button);
+      QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("123"));
+    }
+    QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
+    QCOMPARE(Form1->ComboBox_Url->currentText(), QString());
+  }
+
+  // Only CR LF, CR and LF start memo lines; other separators stay inside the
+  // line on screen.
+  void memoLineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");    // the memo's text after the append
+    QTest::addColumn<int>("screenLines");  // lines the first block shows
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb\n") << 1;
+    QTest::newRow("lone CR, lone LF")
+        << QStringLiteral("a\rb\nc") << QStringLiteral("a\nb\nc\n") << 1;
+    QTest::newRow("U+2028") << QStringLiteral("a\u2028b") << QStringLiteral("a b\n") << 1;
+    QTest::newRow("U+2029") << QStringLiteral("a\u2029b") << QStringLiteral("a b\n") << 1;
+    QTest::newRow("NEL, VT, FF") << QStringLiteral("a\u0085b\u000Bc\u000Cd")
+                                 << QStringLiteral("a\u0085b\u000Bc\u000Cd\n") << 1;
+    QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c")
+                                 << QStringLiteral("a\uFFFDb\uFFFDc\n") << 1;
+  }
+  void memoLineBreaks() {
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QFETCH(int, screenLines);
+    QPlainTextEdit memo;
+    memo.resize(400, 200);
+    memo.show();
+    MemoLinesAdd(&memo, text);
+    QCOMPARE(memo.toPlainText(), plain);
+    QCOMPARE(memo.document()->blockCount(), int(plain.count(u'\n')) + 1);
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(memo.document()->documentLayout());
+    QVERIFY(layout);
+    const QTextBlock first = memo.document()->firstBlock();
+    layout->ensureBlockLayout(first);
+    QCOMPARE(first.layout()->lineCount(), screenLines);
+  }
+
+  // Every control that takes the focus has a name a screen reader can say;
+  // the number box is named, not read out; the hidden version field is not
+  // shown to assistive technology.
+  void accessibleNames() {
+    Start(lanxitong::test::ClosedLoopbackPort());
+    Form1->ComboBox_Url->setEditText(QStringLiteral("10000001"));
+    const auto name = [](QObject* object) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+      return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    QCOMPARE(name(Form1->ComboBox_Url), QStringLiteral("澜溪通号"));
+    QCOMPARE(name(Form1->ComboBox_Url->lineEdit()), QStringLiteral("澜溪通号"));
+    QCOMPARE(name(Form1->Memo1), QStringLiteral("查询结果"));
+    QCOMPARE(name(Form1->Memo2), QStringLiteral("查询服务说明"));
+    QCOMPARE(name(Form1->Button3), QStringLiteral("查询"));
+    QCOMPARE(name(Form1->Button1), QStringLiteral("退出"));
+    QCOMPARE(name(Form1->TabSheet1), QStringLiteral("查询"));
+    QCOMPARE(name(Form1->TabSheet2), QStringLiteral("关于"));
+    QCOMPARE(name(Form1->TabSheet3), QStringLiteral("说明"));
+    for (int page = 0; page < Form1->PageControl1->count(); ++page) {
+      Form1->PageControl1->setCurrentIndex(page);
+      for (QWidget* widget : Form1->findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+        QVERIFY2(!name(widget).isEmpty() && name(widget) != QStringLiteral("<none>"),
+                 qPrintable(widget->objectName() + " " + widget->metaObject()->className()));
+      }
+    }
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(Form1->PageControl1->findChild<QTabBar*>());
+    QVERIFY(tabs);
+    QVERIFY(tabs->childCount() >= 3);  // the tabs, then the scroll buttons
+    QCOMPARE(tabs->child(1)->text(QAccessible::Name), QStringLiteral("说明"));
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(Form1->Edit_SoftVer);
+    QVERIFY(version);
+    QVERIFY(version->state().invisible);
+    QVERIFY(!version->state().focusable || version->state().invisible);
+  }
+
+  // Qt's own texts follow the language when Qt has a translation for it; the
+  // program's texts and the boxes' OK button stay as they are.
+  void qtTextsInTheUsersLanguage() {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_zh_CN.qm"))) {
+      QSKIP("qt6-translations-l10n is not installed");
+    }
+    QVERIFY(!InstallQtTranslations(QLocale(QLocale::Zulu)));
+    QVERIFY(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+    Start(lanxitong::test::ClosedLoopbackPort());
+    std::unique_ptr<QMenu> menu(Form1->ComboBox_Url->lineEdit()->createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    QVERIFY2(texts.join(' ').contains(QStringLiteral("复制")), qPrintable(texts.join(' ')));
+    std::unique_ptr<QMenu> memoMenu(Form1->Memo1->createStandardContextMenu());
+    texts.clear();
+    for (QAction* action : memoMenu->actions()) texts << action->text();
+    QVERIFY2(texts.join(' ').contains(QStringLiteral("全选")), qPrintable(texts.join(' ')));
+    QCOMPARE(Form1->Button3->text(), QStringLiteral("查询"));
+    BoxCatcher catcher;
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QCOMPARE(catcher.Box().buttons, QStringList{QStringLiteral("OK")});
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  int programNameOnly = 1;
+  TApplication app(programNameOnly, argv);
+  QueryStatusTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "QueryStatusTest.moc"

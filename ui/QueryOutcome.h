@@ -1,0 +1,24 @@
+// What the status bar says about a card query: while it runs, and after it.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace lanxitong {
+
+// While the query of `number` (the box's text) runs: "正在查询 <number>…".
+QString QueryRunningText(const QString& number);
+
+// The server's page is no result page.
+QString CardNotFoundText();
+
+// The one place where a failure of the query becomes words for the user: its
+// kind, short and plain (no connection, no answer in time, an error status
+// with its code, an unreadable reply, anything else). The failure's detailed
+// reason is not shown.
+QString QueryFailureText(std::exception_ptr failure);
+
+// 软件更新 found no browser to open `link`.
+QString NoBrowserText(const QString& link);
+
+}  // namespace lanxitong
