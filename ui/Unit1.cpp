@@ -98,8 +98,8 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate(QObject*) {
   ProductCode = QStringLiteral("lanxitong");
   ProductTitle = QStringLiteral("澜溪通卡余额查询");
-  Form1->setWindowTitle(ProductTitle + Form1->Edit_SoftVer->text());
-  Form1->PageControl1->setTabText(0, ProductTitle);
+  setWindowTitle(ProductTitle + Edit_SoftVer->text());
+  PageControl1->setTabText(0, ProductTitle);
   SettingsIni = std::make_unique<TIniFile>(seams_.settingsPath());
   const std::u16string saved = SettingsIni->ReadString(kSection, kCardNumberKey, u"");
   if (!saved.empty()) ComboBox_Url->setEditText(QString::fromStdU16String(saved));

@@ -13,7 +13,6 @@ int main(int argc, char* argv[]) {
   TApplication application(programNameOnly, argv);
   try {
     Application->Initialize();
-    Application->MainFormOnTaskBar = true;
     TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
     Application->Title = QString();
     Application->CreateForm(Form1);

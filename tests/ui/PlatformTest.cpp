@@ -1,6 +1,7 @@
-// The platform stand-ins: error texts and boxes, the style manager, memo
-// lines, typed characters.
+// The platform stand-ins: error texts and boxes, the forms' creation and
+// lifetime, the style manager, memo lines, typed characters.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/platform/Application.h"
+#include "ui/platform/ErrorText.h"
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
 #include "ui/platform/StyleManager.h"
@@ -31,6 +33,26 @@ std::exception_ptr Nested(const char* outer, std::exception_ptr inner) {
   }
 }
 
+// A form that notes, in its constructor (where a form applies its declared
+// layout) and in its creation handler, whether the global reference given to
+// it already designates it. Its constructor builds children before it may fail.
+class ProbeForm : public TForm {
+ public:
+  struct Seen {
+    bool referenceInConstructor = false;
+    bool referenceInCreateHandler = false;
+    QPointer<QLabel> child;  // null once destroyed
+  };
+  ProbeForm(ProbeForm*& global, Seen& seen, bool constructorFails) {
+    seen.referenceInConstructor = global == this;
+    seen.child = new QLabel(QStringLiteral("built before the failure"), this);
+    if (constructorFails) throw std::runtime_error("layout failed");
+    OnCreate = [this, &global, &seen](QObject*) { seen.referenceInCreateHandler = global == this; };
+  }
+};
+
+ProbeForm* Probe = nullptr;  // the global reference of the probe form
+
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -42,6 +64,11 @@ class PlatformTest : public QObject {
   void lastResortText();
   void defaultErrorDisplayBox();
   void failureInHandlerReachesDisplayAndLoopGoesOn();
+  void lastResortBox();
+
+  void createFormSetsReferenceBeforeConstructor();
+  void createFormConstructorFailureResetsReference();
+  void formsDestroyedNewestFirst();
 
   void parseStyle_data();
   void parseStyle();
@@ -135,6 +162,69 @@ void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
   QCOMPARE(catcher.Box().text, QStringLiteral("first event failed."));
 }
 
+void PlatformTest::lastResortBox() {
+  BoxCatcher catcher;
+  ShowLastResortError(std::make_exception_ptr(EStyleError("Bad style data")));
+  const auto& box = catcher.Box();
+  QVERIFY(box.seen);
+  QCOMPARE(box.caption, QStringLiteral("Application Error"));
+  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::EStyleError in module test_ui_platform.\n"
+                                    "Bad style data."));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void PlatformTest::createFormSetsReferenceBeforeConstructor() {
+  Probe = nullptr;
+  ProbeForm::Seen seen;
+  Application->CreateForm(Probe, Probe, seen, false);
+  QVERIFY(Probe);
+  QVERIFY(seen.referenceInConstructor);
+  QVERIFY(seen.referenceInCreateHandler);
+  QCOMPARE(Application->MainForm(), Probe);
+  Application->DestroyForms();
+  QVERIFY(!seen.child);  // the form and its children are gone
+  QCOMPARE(Application->MainForm(), nullptr);
+  Probe = nullptr;
+}
+
+void PlatformTest::createFormConstructorFailureResetsReference() {
+  // As the first form, and after a main window exists: the failure propagates
+  // (to the last-resort handling in the program), the reference is null, the
+  // children built before the failure are destroyed and the form's storage is
+  // released (the sanitizer build reports it otherwise), and nothing is kept.
+  for (const bool mainWindowExists : {false, true}) {
+    ProbeForm* mainForm = nullptr;
+    ProbeForm::Seen mainSeen;
+    if (mainWindowExists) Application->CreateForm(mainForm, mainForm, mainSeen, false);
+
+    ProbeForm::Seen seen;
+    Probe = mainForm;  // a stale value: the failed creation must not leave it
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Application->CreateForm(Probe, Probe, seen, true));
+    QVERIFY(seen.referenceInConstructor);  // it designated the form while it was built
+    QVERIFY(!Probe);  // not compared as an object: a stale value points at freed storage
+    QVERIFY(!seen.child);
+    QVERIFY(!seen.referenceInCreateHandler);
+    QCOMPARE(Application->MainForm(), mainForm);
+    Application->DestroyForms();
+  }
+  Probe = nullptr;
+}
+
+void PlatformTest::formsDestroyedNewestFirst() {
+  ProbeForm *first = nullptr, *second = nullptr;
+  ProbeForm::Seen firstSeen, secondSeen;
+  Application->CreateForm(first, first, firstSeen, false);
+  Application->CreateForm(second, second, secondSeen, false);
+  QCOMPARE(Application->MainForm(), first);  // the first form stays the main window
+  QStringList destroyed;
+  QObject::connect(first, &QObject::destroyed, [&] { destroyed << "first"; });
+  QObject::connect(second, &QObject::destroyed, [&] { destroyed << "second"; });
+  Application->DestroyForms();
+  QCOMPARE(destroyed, (QStringList{"second", "first"}));
+  QCOMPARE(Application->MainForm(), nullptr);
+}
+
 void PlatformTest::parseStyle_data() {
   QTest::addColumn<QByteArray>("data");
   QTest::addColumn<bool>("valid");
@@ -207,7 +297,6 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   // Without the dialog flag nothing is shown.
   BoxCatcher quiet;
   QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", false, empty.path()));
-  QTest::qWait(50);
   QVERIFY(!quiet.Box().seen);
 }
 
