@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
@@ -12,6 +13,7 @@
 #include "ui/platform/ErrorText.h"
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
+#include "ui/platform/MemoBounds.h"
 #include "ui/platform/StyleManager.h"
 
 using namespace lanxitong;
@@ -79,6 +81,10 @@ class PlatformTest : public QObject {
   void memoLinesAdd_data();
   void memoLinesAdd();
   void memoLinesAddSuccessive();
+  void boundedAddedLines_data();
+  void boundedAddedLines();
+  void oversizedResultKeepsAppendRules();
+  void memoKeepsAtMostItsBounds();
 
   void typedText_data();
   void typedText();
@@ -371,6 +377,116 @@ void PlatformTest::memoLinesAddSuccessive() {
   QCOMPARE(memo.toPlainText(), QStringLiteral("abc\nr\ns"));
   // The caret follows the text.
   QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+namespace {
+
+QString Xs(qsizetype n) { return QString(n, u'x'); }
+// `count` copies of `line`, each followed by `lineBreak`.
+QString Lines(const QString& line, qsizetype count, const QString& lineBreak) {
+  QString text;
+  for (qsizetype i = 0; i < count; ++i) text += line + lineBreak;
+  return text;
+}
+
+}  // namespace
+
+void PlatformTest::boundedAddedLines_data() {
+  constexpr qsizetype L = MemoBounds::kLineUnits;
+  constexpr qsizetype N = MemoBounds::kAddedLines;
+  const QString cut(QChar(MemoBounds::kCutMark));
+  const QString pair = QString::fromUtf16(u"\U0001F600");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  // Within the bounds: the same text, breaks as they came.
+  QTest::newRow("record") << "卡号：1\r\n卡内余额：2元\r\n"
+                          << "卡号：1\r\n卡内余额：2元\r\n";
+  QTest::newRow("line of the longest length") << Xs(L) << Xs(L);
+  QTest::newRow("most lines") << Lines("1", N, "\r\n") << Lines("1", N, "\r\n");
+  QTest::newRow("most lines, mixed breaks, no final break")
+      << Lines("1", N - 1, "\r") + "1" << Lines("1", N - 1, "\r") + "1";
+  // Long lines: cut, the rest of the text as it was.
+  QTest::newRow("one unit too long") << Xs(L + 1) << Xs(L) + cut;
+  QTest::newRow("long line among short ones, CR LF") << "a\r\n" + Xs(3 * L) + "\r\nb\r\n"
+                                                     << "a\r\n" + Xs(L) + cut + "\r\nb\r\n";
+  QTest::newRow("long lines, lone CR and LF") << Xs(L + 7) + "\r" + Xs(L + 7) + "\n"
+                                              << Xs(L) + cut + "\r" + Xs(L) + cut + "\n";
+  QTest::newRow("no half of a surrogate pair") << Xs(L - 1) + pair + "y" << Xs(L - 1) + cut;
+  QTest::newRow("pair just inside") << Xs(L - 2) + pair + "y" << Xs(L - 2) + pair + cut;
+  // Too many lines: those within the bounds, then how many were left out.
+  QTest::newRow("one line too many")
+      << Lines("1", N + 1, "\r\n") << Lines("1", N, "\r\n") + OmittedLinesLine(1);
+  QTest::newRow("a final break is no line") << Lines("1", N, "\n") + "2\r\n3\r4\n\n"
+                                            << Lines("1", N, "\n") + OmittedLinesLine(4);
+  QTest::newRow("no final break") << Lines("1", N, "\n") + "2\r\n\r\r3"
+                                  << Lines("1", N, "\n") + OmittedLinesLine(4);
+  QTest::newRow("only breaks") << QString(N + 1000, u'\n')
+                               << QString(N, u'\n') + OmittedLinesLine(1000);
+  QTest::newRow("too many units") << Lines(Xs(L), MemoBounds::kAddedUnits / L + 10, "\r\n")
+                                  << Lines(Xs(L), MemoBounds::kAddedUnits / L, "\r\n") +
+                                         OmittedLinesLine(10);
+}
+
+void PlatformTest::boundedAddedLines() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QCOMPARE(BoundedAddedLines(text), shown);
+}
+
+void PlatformTest::oversizedResultKeepsAppendRules() {
+  constexpr qsizetype L = MemoBounds::kLineUnits;
+  const QString cut(QChar(MemoBounds::kCutMark));
+  QPlainTextEdit memo;
+  memo.setPlainText("abc");  // an unfinished last line
+  MemoLinesAdd(&memo, Xs(L + 5) + "\r\n" + Xs(2 * L));
+  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut);
+  MemoLinesAdd(&memo, "r");  // the result did not end with a break: a new line
+  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut + "\nr");
+
+  memo.clear();
+  const QString many = Lines("1", MemoBounds::kAddedLines + 3, "\r\n");
+  MemoLinesAdd(&memo, many);
+  MemoLinesAdd(&memo, "r");
+  const QString shown = Lines("1", MemoBounds::kAddedLines, "\n") + OmittedLinesLine(3);
+  QCOMPARE(memo.toPlainText(), shown + "\nr\n");  // the omitted-lines line is finished too
+  QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+void PlatformTest::memoKeepsAtMostItsBounds() {
+  // Results of the most lines, then of the most units, appended until the
+  // memo has passed its bounds a few times: it never holds more than its
+  // bounds, and what it holds is always the newest whole lines of all that
+  // was added, exactly (no-break spaces included).
+  const QString mostLines = Lines(QStringLiteral("12\u00A045"), MemoBounds::kAddedLines, "\r\n");
+  const QString mostUnits =
+      Lines(Xs(MemoBounds::kLineUnits), MemoBounds::kAddedUnits / MemoBounds::kLineUnits, "\r\n");
+  for (const QString& result : {mostLines, mostUnits}) {
+    QPlainTextEdit memo;
+    MemoLinesAdd(&memo, "first");
+    // All that was added: each result ends with a break, so an empty line follows it.
+    QString all = QStringLiteral("first\n");
+    const QString resultLines = QString(result).replace("\r\n", "\n") + "\n";
+    const QTextDocument* document = memo.document();
+    int appends = 0;
+    bool dropped = false;
+    for (; appends < 12; ++appends) {
+      MemoLinesAdd(&memo, result);
+      all += resultLines;
+      QVERIFY(document->blockCount() <= MemoBounds::kKeptLines);
+      QVERIFY(document->characterCount() <= MemoBounds::kKeptUnits);
+      const QString held = document->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+      QVERIFY(all.endsWith(held));
+      QVERIFY(held.size() == all.size() || all[all.size() - held.size() - 1] == u'\n');
+      dropped = dropped || held.size() < all.size();
+    }
+    QVERIFY(dropped);
+    MemoLinesAdd(&memo, "newest");
+    QVERIFY(document->toRawText()
+                .replace(QChar::ParagraphSeparator, u'\n')
+                .endsWith(resultLines + "newest\n"));
+    QCOMPARE(memo.textCursor().position(), document->characterCount() - 1);
+    QVERIFY(document->isUndoRedoEnabled());
+  }
 }
 
 void PlatformTest::typedText_data() {

@@ -5,10 +5,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "ui/platform/MemoBounds.h"
+
 namespace lanxitong {
 
 void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
-  QString lines = text;
+  // Bounded first: the rest of the work then has a bounded text to do.
+  QString lines = BoundedAddedLines(text);
   lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   lines.replace(u'\r', u'\n');
 
@@ -16,6 +19,7 @@ void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
   const QString added =
       lastLineEmpty ? lines + u'\n' : (lines.isEmpty() ? QStringLiteral("\n\n") : u'\n' + lines);
 
+  MakeRoom(memo, added);
   QTextCursor cursor = memo->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(added);
