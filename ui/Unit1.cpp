@@ -113,8 +113,8 @@ TForm1::~TForm1() {
 void TForm1::FormCreate(QObject*) {
   ProductCode = QStringLiteral("lanxitong");
   ProductTitle = QStringLiteral("澜溪通卡余额查询");
-  Form1->setWindowTitle(ProductTitle + Form1->Edit_SoftVer->text());
-  Form1->PageControl1->setTabText(0, ProductTitle);
+  setWindowTitle(ProductTitle + Edit_SoftVer->text());
+  PageControl1->setTabText(0, ProductTitle);
   settingsLocation_ = seams_.settingsLocation();
   SettingsIni = std::make_unique<TIniFile>(settingsLocation_->readPath);
   const std::u16string saved = SettingsIni->ReadString(kSection, kCardNumberKey, u"");

@@ -16,7 +16,6 @@ int main(int argc, char* argv[]) {
   InstallQtTranslations();
   try {
     Application->Initialize();
-    Application->MainFormOnTaskBar = true;
     TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
     Application->Title = QString();
     Application->CreateForm(Form1);

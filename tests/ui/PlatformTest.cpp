@@ -1,15 +1,19 @@
-// The platform stand-ins: error texts and boxes, the style manager, memo
-// lines, typed characters.
+// The platform stand-ins: error texts and boxes, the forms' creation and
+// lifetime, the style manager, memo lines, typed characters.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/platform/Application.h"
+#include "ui/platform/ErrorText.h"
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
+#include "ui/platform/MemoBounds.h"
 #include "ui/platform/StyleManager.h"
 
 using namespace lanxitong;
@@ -31,6 +35,26 @@ std::exception_ptr Nested(const char* outer, std::exception_ptr inner) {
   }
 }
 
+// A form that notes, in its constructor (where a form applies its declared
+// layout) and in its creation handler, whether the global reference given to
+// it already designates it. Its constructor builds children before it may fail.
+class ProbeForm : public TForm {
+ public:
+  struct Seen {
+    bool referenceInConstructor = false;
+    bool referenceInCreateHandler = false;
+    QPointer<QLabel> child;  // null once destroyed
+  };
+  ProbeForm(ProbeForm*& global, Seen& seen, bool constructorFails) {
+    seen.referenceInConstructor = global == this;
+    seen.child = new QLabel(QStringLiteral("built before the failure"), this);
+    if (constructorFails) throw std::runtime_error("layout failed");
+    OnCreate = [this, &global, &seen](QObject*) { seen.referenceInCreateHandler = global == this; };
+  }
+};
+
+ProbeForm* Probe = nullptr;  // the global reference of the probe form
+
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -42,6 +66,11 @@ class PlatformTest : public QObject {
   void lastResortText();
   void defaultErrorDisplayBox();
   void failureInHandlerReachesDisplayAndLoopGoesOn();
+  void lastResortBox();
+
+  void createFormSetsReferenceBeforeConstructor();
+  void createFormConstructorFailureResetsReference();
+  void formsDestroyedNewestFirst();
 
   void parseStyle_data();
   void parseStyle();
@@ -52,6 +81,10 @@ class PlatformTest : public QObject {
   void memoLinesAdd_data();
   void memoLinesAdd();
   void memoLinesAddSuccessive();
+  void boundedAddedLines_data();
+  void boundedAddedLines();
+  void oversizedResultKeepsAppendRules();
+  void memoKeepsAtMostItsBounds();
 
   void typedText_data();
   void typedText();
@@ -135,6 +168,69 @@ void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
   QCOMPARE(catcher.Box().text, QStringLiteral("first event failed."));
 }
 
+void PlatformTest::lastResortBox() {
+  BoxCatcher catcher;
+  ShowLastResortError(std::make_exception_ptr(EStyleError("Bad style data")));
+  const auto& box = catcher.Box();
+  QVERIFY(box.seen);
+  QCOMPARE(box.caption, QStringLiteral("Application Error"));
+  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::EStyleError in module test_ui_platform.\n"
+                                    "Bad style data."));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void PlatformTest::createFormSetsReferenceBeforeConstructor() {
+  Probe = nullptr;
+  ProbeForm::Seen seen;
+  Application->CreateForm(Probe, Probe, seen, false);
+  QVERIFY(Probe);
+  QVERIFY(seen.referenceInConstructor);
+  QVERIFY(seen.referenceInCreateHandler);
+  QCOMPARE(Application->MainForm(), Probe);
+  Application->DestroyForms();
+  QVERIFY(!seen.child);  // the form and its children are gone
+  QCOMPARE(Application->MainForm(), nullptr);
+  Probe = nullptr;
+}
+
+void PlatformTest::createFormConstructorFailureResetsReference() {
+  // As the first form, and after a main window exists: the failure propagates
+  // (to the last-resort handling in the program), the reference is null, the
+  // children built before the failure are destroyed and the form's storage is
+  // released (the sanitizer build reports it otherwise), and nothing is kept.
+  for (const bool mainWindowExists : {false, true}) {
+    ProbeForm* mainForm = nullptr;
+    ProbeForm::Seen mainSeen;
+    if (mainWindowExists) Application->CreateForm(mainForm, mainForm, mainSeen, false);
+
+    ProbeForm::Seen seen;
+    Probe = mainForm;  // a stale value: the failed creation must not leave it
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Application->CreateForm(Probe, Probe, seen, true));
+    QVERIFY(seen.referenceInConstructor);  // it designated the form while it was built
+    QVERIFY(!Probe);  // not compared as an object: a stale value points at freed storage
+    QVERIFY(!seen.child);
+    QVERIFY(!seen.referenceInCreateHandler);
+    QCOMPARE(Application->MainForm(), mainForm);
+    Application->DestroyForms();
+  }
+  Probe = nullptr;
+}
+
+void PlatformTest::formsDestroyedNewestFirst() {
+  ProbeForm *first = nullptr, *second = nullptr;
+  ProbeForm::Seen firstSeen, secondSeen;
+  Application->CreateForm(first, first, firstSeen, false);
+  Application->CreateForm(second, second, secondSeen, false);
+  QCOMPARE(Application->MainForm(), first);  // the first form stays the main window
+  QStringList destroyed;
+  QObject::connect(first, &QObject::destroyed, [&] { destroyed << "first"; });
+  QObject::connect(second, &QObject::destroyed, [&] { destroyed << "second"; });
+  Application->DestroyForms();
+  QCOMPARE(destroyed, (QStringList{"second", "first"}));
+  QCOMPARE(Application->MainForm(), nullptr);
+}
+
 void PlatformTest::parseStyle_data() {
   QTest::addColumn<QByteArray>("data");
   QTest::addColumn<bool>("valid");
@@ -207,7 +303,6 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   // Without the dialog flag nothing is shown.
   BoxCatcher quiet;
   QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", false, empty.path()));
-  QTest::qWait(50);
   QVERIFY(!quiet.Box().seen);
 }
 
@@ -282,6 +377,116 @@ void PlatformTest::memoLinesAddSuccessive() {
   QCOMPARE(memo.toPlainText(), QStringLiteral("abc\nr\ns"));
   // The caret follows the text.
   QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+namespace {
+
+QString Xs(qsizetype n) { return QString(n, u'x'); }
+// `count` copies of `line`, each followed by `lineBreak`.
+QString Lines(const QString& line, qsizetype count, const QString& lineBreak) {
+  QString text;
+  for (qsizetype i = 0; i < count; ++i) text += line + lineBreak;
+  return text;
+}
+
+}  // namespace
+
+void PlatformTest::boundedAddedLines_data() {
+  constexpr qsizetype L = MemoBounds::kLineUnits;
+  constexpr qsizetype N = MemoBounds::kAddedLines;
+  const QString cut(QChar(MemoBounds::kCutMark));
+  const QString pair = QString::fromUtf16(u"\U0001F600");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  // Within the bounds: the same text, breaks as they came.
+  QTest::newRow("record") << "卡号：1\r\n卡内余额：2元\r\n"
+                          << "卡号：1\r\n卡内余额：2元\r\n";
+  QTest::newRow("line of the longest length") << Xs(L) << Xs(L);
+  QTest::newRow("most lines") << Lines("1", N, "\r\n") << Lines("1", N, "\r\n");
+  QTest::newRow("most lines, mixed breaks, no final break")
+      << Lines("1", N - 1, "\r") + "1" << Lines("1", N - 1, "\r") + "1";
+  // Long lines: cut, the rest of the text as it was.
+  QTest::newRow("one unit too long") << Xs(L + 1) << Xs(L) + cut;
+  QTest::newRow("long line among short ones, CR LF") << "a\r\n" + Xs(3 * L) + "\r\nb\r\n"
+                                                     << "a\r\n" + Xs(L) + cut + "\r\nb\r\n";
+  QTest::newRow("long lines, lone CR and LF") << Xs(L + 7) + "\r" + Xs(L + 7) + "\n"
+                                              << Xs(L) + cut + "\r" + Xs(L) + cut + "\n";
+  QTest::newRow("no half of a surrogate pair") << Xs(L - 1) + pair + "y" << Xs(L - 1) + cut;
+  QTest::newRow("pair just inside") << Xs(L - 2) + pair + "y" << Xs(L - 2) + pair + cut;
+  // Too many lines: those within the bounds, then how many were left out.
+  QTest::newRow("one line too many")
+      << Lines("1", N + 1, "\r\n") << Lines("1", N, "\r\n") + OmittedLinesLine(1);
+  QTest::newRow("a final break is no line") << Lines("1", N, "\n") + "2\r\n3\r4\n\n"
+                                            << Lines("1", N, "\n") + OmittedLinesLine(4);
+  QTest::newRow("no final break") << Lines("1", N, "\n") + "2\r\n\r\r3"
+                                  << Lines("1", N, "\n") + OmittedLinesLine(4);
+  QTest::newRow("only breaks") << QString(N + 1000, u'\n')
+                               << QString(N, u'\n') + OmittedLinesLine(1000);
+  QTest::newRow("too many units") << Lines(Xs(L), MemoBounds::kAddedUnits / L + 10, "\r\n")
+                                  << Lines(Xs(L), MemoBounds::kAddedUnits / L, "\r\n") +
+                                         OmittedLinesLine(10);
+}
+
+void PlatformTest::boundedAddedLines() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  QCOMPARE(BoundedAddedLines(text), shown);
+}
+
+void PlatformTest::oversizedResultKeepsAppendRules() {
+  constexpr qsizetype L = MemoBounds::kLineUnits;
+  const QString cut(QChar(MemoBounds::kCutMark));
+  QPlainTextEdit memo;
+  memo.setPlainText("abc");  // an unfinished last line
+  MemoLinesAdd(&memo, Xs(L + 5) + "\r\n" + Xs(2 * L));
+  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut);
+  MemoLinesAdd(&memo, "r");  // the result did not end with a break: a new line
+  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut + "\nr");
+
+  memo.clear();
+  const QString many = Lines("1", MemoBounds::kAddedLines + 3, "\r\n");
+  MemoLinesAdd(&memo, many);
+  MemoLinesAdd(&memo, "r");
+  const QString shown = Lines("1", MemoBounds::kAddedLines, "\n") + OmittedLinesLine(3);
+  QCOMPARE(memo.toPlainText(), shown + "\nr\n");  // the omitted-lines line is finished too
+  QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+void PlatformTest::memoKeepsAtMostItsBounds() {
+  // Results of the most lines, then of the most units, appended until the
+  // memo has passed its bounds a few times: it never holds more than its
+  // bounds, and what it holds is always the newest whole lines of all that
+  // was added, exactly (no-break spaces included).
+  const QString mostLines = Lines(QStringLiteral("12\u00A045"), MemoBounds::kAddedLines, "\r\n");
+  const QString mostUnits =
+      Lines(Xs(MemoBounds::kLineUnits), MemoBounds::kAddedUnits / MemoBounds::kLineUnits, "\r\n");
+  for (const QString& result : {mostLines, mostUnits}) {
+    QPlainTextEdit memo;
+    MemoLinesAdd(&memo, "first");
+    // All that was added: each result ends with a break, so an empty line follows it.
+    QString all = QStringLiteral("first\n");
+    const QString resultLines = QString(result).replace("\r\n", "\n") + "\n";
+    const QTextDocument* document = memo.document();
+    int appends = 0;
+    bool dropped = false;
+    for (; appends < 12; ++appends) {
+      MemoLinesAdd(&memo, result);
+      all += resultLines;
+      QVERIFY(document->blockCount() <= MemoBounds::kKeptLines);
+      QVERIFY(document->characterCount() <= MemoBounds::kKeptUnits);
+      const QString held = document->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+      QVERIFY(all.endsWith(held));
+      QVERIFY(held.size() == all.size() || all[all.size() - held.size() - 1] == u'\n');
+      dropped = dropped || held.size() < all.size();
+    }
+    QVERIFY(dropped);
+    MemoLinesAdd(&memo, "newest");
+    QVERIFY(document->toRawText()
+                .replace(QChar::ParagraphSeparator, u'\n')
+                .endsWith(resultLines + "newest\n"));
+    QCOMPARE(memo.textCursor().position(), document->characterCount() - 1);
+    QVERIFY(document->isUndoRedoEnabled());
+  }
 }
 
 void PlatformTest::typedText_data() {

@@ -1,15 +1,15 @@
-// Helpers for the window tests: modal boxes found and closed by the test.
+// Helpers for the window tests: modal boxes answered in advance.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QTimer>
-#include <memory>
 
 namespace lanxitong::test {
 
@@ -24,49 +24,54 @@ struct SeenBox {
   QString escapeButton;   // text of the escape button, empty when none
 };
 
-// Watches for the next modal message box, records what it shows and closes it
-// with its escape button (or its first button). Gives up after 10 s so that a
-// box that never comes cannot block the test. Keep the catcher alive until
-// the code that shows the box has returned.
-class BoxCatcher {
+// Answers the next message box in advance. Create it before the code that may
+// show a box: when a box is shown, what it shows is recorded at once, and the
+// box is closed with its escape button (or its first button) as soon as its
+// own modal loop runs. Boxes are modal and shown synchronously, so once that
+// code has returned, Box().seen tells whether a box came: no timer, no
+// waiting. Later boxes are left alone. Keep the catcher alive until the code
+// that shows the box has returned.
+class BoxCatcher : public QObject {
  public:
-  BoxCatcher() : seen_(std::make_shared<SeenBox>()), timer_(new QTimer) {
-    auto seen = seen_;
-    QTimer* timer = timer_;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [seen, timer, started] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) {
-        if (started->elapsed() > 10'000) timer->stop();
-        return;
-      }
-      timer->stop();
-      seen->seen = true;
-      seen->caption = box->windowTitle();
-      seen->text = box->text();
-      seen->icon = box->icon();
-      for (QAbstractButton* button : box->buttons()) seen->buttons << button->text();
-      if (box->defaultButton()) seen->defaultButton = box->defaultButton()->text();
-      if (box->escapeButton()) seen->escapeButton = box->escapeButton()->text();
-      QAbstractButton* closer = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
-      if (closer) {
-        closer->click();
-      } else {
-        box->reject();
-      }
-    });
-    timer->start(5);
-  }
-  ~BoxCatcher() { delete timer_; }
+  BoxCatcher() { QApplication::instance()->installEventFilter(this); }
+  ~BoxCatcher() override { QApplication::instance()->removeEventFilter(this); }
   BoxCatcher(const BoxCatcher&) = delete;
   BoxCatcher& operator=(const BoxCatcher&) = delete;
 
-  const SeenBox& Box() const { return *seen_; }
+  const SeenBox& Box() const { return seen_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (seen_.seen || event->type() != QEvent::Show) return false;
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (!box) return false;
+    seen_.seen = true;
+    seen_.caption = box->windowTitle();
+    seen_.text = box->text();
+    seen_.icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) seen_.buttons << button->text();
+    if (box->defaultButton()) seen_.defaultButton = box->defaultButton()->text();
+    if (box->escapeButton()) seen_.escapeButton = box->escapeButton()->text();
+    // Queued: the box is shown before its modal loop starts, and a box closed
+    // before then would leave that loop running.
+    QPointer<QMessageBox> shown(box);
+    QMetaObject::invokeMethod(
+        box,
+        [shown] {
+          if (!shown) return;
+          QAbstractButton* closer =
+              shown->escapeButton() ? shown->escapeButton() : shown->buttons().value(0);
+          if (closer) {
+            closer->click();
+          } else {
+            shown->reject();
+          }
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
 
  private:
-  std::shared_ptr<SeenBox> seen_;
-  QTimer* timer_;
+  SeenBox seen_;
 };
 
 }  // namespace lanxitong::test

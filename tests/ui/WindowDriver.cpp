@@ -67,7 +67,6 @@ int main(int argc, char* argv[]) {
   };
   try {
     Application->Initialize();
-    Application->MainFormOnTaskBar = true;
     TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
     Application->Title = QString();
     Application->CreateForm(Form1, seams);

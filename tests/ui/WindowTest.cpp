@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <stdexcept>
@@ -130,13 +131,13 @@ class WindowTest : public QObject {
 
   void versionTextDrivesCaption() {
     // The caption reads the hidden edit's text when the window is created.
-    auto* form = new TForm1(Seams());
-    Form1 = form;
-    form->Edit_SoftVer->setText("2.5");
-    form->FormCreate(form);
-    QCOMPARE(form->windowTitle(), Title() + "2.5");
-    Form1 = nullptr;
-    delete form;
+    // The handler works on the window it runs in; the global is not needed.
+    TForm1 form(Seams());
+    form.Edit_SoftVer->setText("2.5");
+    form.FormCreate(&form);
+    QCOMPARE(form.windowTitle(), Title() + "2.5");
+    QCOMPARE(form.PageControl1->tabText(0), Title());
+    QCOMPARE(Form1, nullptr);
   }
 
   void controls() {
@@ -326,12 +327,16 @@ class WindowTest : public QObject {
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     Application->CreateForm(Form1, Seams());
-    QTimer::singleShot(0, Form1, [how] {
-      QApplication::setActiveWindow(Form1);
-      if (how == 0) QTest::keyClick(Form1->Button1, Qt::Key_Return);
-      if (how == 1) QTest::keyClick(Form1->Button1, Qt::Key_Space);
-      if (how == 2) Form1->close();
-    });
+    // Queued: runs once the loop runs.
+    QMetaObject::invokeMethod(
+        Form1,
+        [how] {
+          QApplication::setActiveWindow(Form1);
+          if (how == 0) QTest::keyClick(Form1->Button1, Qt::Key_Return);
+          if (how == 1) QTest::keyClick(Form1->Button1, Qt::Key_Space);
+          if (how == 2) Form1->close();
+        },
+        Qt::QueuedConnection);
     QTimer watchdog;  // a loop that does not end fails the test instead of hanging it
     bool timedOut = false;
     watchdog.setSingleShot(true);
@@ -352,10 +357,14 @@ class WindowTest : public QObject {
   void runCentresWindowInWorkArea() {
     Application->CreateForm(Form1, Seams());
     QRect shown;
-    QTimer::singleShot(0, Form1, [&shown] {
-      shown = Form1->frameGeometry();
-      Form1->close();
-    });
+    // Queued: runs once the loop runs, the window shown.
+    QMetaObject::invokeMethod(
+        Form1,
+        [&shown] {
+          shown = Form1->frameGeometry();
+          Form1->close();
+        },
+        Qt::QueuedConnection);
     QCOMPARE(Application->Run(), 0);
     Form1 = nullptr;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -440,7 +449,6 @@ class WindowTest : public QObject {
     Form1->ComboBox_Url->setEditText("123");
     BoxCatcher catcher;
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::qWait(50);
     QVERIFY(!catcher.Box().seen);
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(SavedNumber(), QStringLiteral("123"));
@@ -630,7 +638,6 @@ class WindowTest : public QObject {
     Form1->ComboBox_Url->setEditText("123");
     BoxCatcher catcher;
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QTest::qWait(20);
     QVERIFY(!catcher.Box().seen);
     QVERIFY(!Form1->isVisible());
     QVERIFY(!IniExists());

@@ -6,16 +6,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <typeinfo>
 
 #include "ui/platform/Dialogs.h"
-#include "ui/platform/Forms.h"
+#include "ui/platform/ErrorText.h"
 
-#if defined(__GNUG__)
-#include <cxxabi.h>
-#endif
 #if defined(_WIN32)
 #include <objbase.h>
 #endif
@@ -23,73 +17,6 @@
 namespace lanxitong {
 
 TApplication* Application = nullptr;
-
-namespace {
-
-// The message of a failure of a known class, looking through nested failures
-// for the innermost non-empty one; nullopt for a failure of no known class.
-std::optional<QString> KnownMessage(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    QString own = QString::fromUtf8(e.what());
-    try {
-      std::rethrow_if_nested(e);
-    } catch (...) {
-      std::optional<QString> inner = KnownMessage(std::current_exception());
-      if (inner && !inner->isEmpty()) return inner;
-    }
-    return own;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-QString Demangled(const char* name) {
-#if defined(__GNUG__)
-  int status = 0;
-  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  if (status == 0 && readable) {
-    QString result = QString::fromUtf8(readable);
-    std::free(readable);
-    return result;
-  }
-#endif
-  return QString::fromUtf8(name);
-}
-
-}  // namespace
-
-QString ExceptionMessage(std::exception_ptr failure) {
-  if (!failure) return QString();
-  return KnownMessage(failure).value_or(QStringLiteral("Unknown exception"));
-}
-
-QString DefaultErrorText(std::exception_ptr failure) {
-  QString text = ExceptionMessage(failure);
-  if (!text.isEmpty() && text.back().unicode() > u'.') text += u'.';
-  return text;
-}
-
-QString ExceptionClassName(std::exception_ptr failure) {
-  if (!failure) return QStringLiteral("Unknown");
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return Demangled(typeid(e).name());
-  } catch (...) {
-#if defined(__GNUG__)
-    if (const std::type_info* type = abi::__cxa_current_exception_type())
-      return Demangled(type->name());
-#endif
-    return QStringLiteral("Unknown");
-  }
-}
-
-QString LastResortText(std::exception_ptr failure, const QString& exeFileName) {
-  return QStringLiteral("Exception %1 in module %2.\n%3")
-      .arg(ExceptionClassName(failure), exeFileName, DefaultErrorText(failure));
-}
 
 void ShowLastResortError(std::exception_ptr failure) {
   const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -126,18 +53,9 @@ void TApplication::Initialize() {
 #endif
 }
 
-void TApplication::RunCreateHandler(TForm* form) {
-  if (!form->OnCreate) return;
-  Application->Dispatch([form] { form->OnCreate(form); });
-}
-
-void TApplication::ReleaseStorage(void* storage) noexcept { ::operator delete(storage); }
-
-void TApplication::FormDeleter::operator()(TForm* form) const {
-  // The storage was allocated for the most derived object, which starts here.
-  void* storage = dynamic_cast<void*>(form);
-  form->~TForm();
-  ::operator delete(storage);
+void TApplication::RunCreateHandler(TForm& form) noexcept {
+  if (!form.OnCreate) return;
+  Dispatch([&form] { form.OnCreate(&form); });
 }
 
 namespace {
@@ -163,12 +81,6 @@ int TApplication::Run() {
   const int code = exec();
   DestroyForms();
   return code;
-}
-
-QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }
-
-void TApplication::DestroyForms() {
-  while (!forms_.empty()) forms_.pop_back();
 }
 
 void TApplication::Terminate() { quit(); }

@@ -3,10 +3,42 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QVariant>
+#include <cassert>
+#include <new>
+#include <utility>
 
 #include "ui/platform/Application.h"
 
 namespace lanxitong {
+
+namespace {
+
+// The watch waiting for the next form allocated on this thread.
+thread_local TFormAllocationWatch* pendingWatch = nullptr;
+
+}  // namespace
+
+TFormAllocationWatch::TFormAllocationWatch(Callback onAllocated, void* context) noexcept
+    : onAllocated_(onAllocated), context_(context) {
+  assert(!pendingWatch);
+  pendingWatch = this;
+}
+
+TFormAllocationWatch::~TFormAllocationWatch() {
+  if (pendingWatch == this) pendingWatch = nullptr;
+}
+
+void* TForm::operator new(std::size_t size) {
+  void* storage = ::operator new(size);
+  if (TFormAllocationWatch* watch = std::exchange(pendingWatch, nullptr)) {
+    watch->onAllocated_(watch->context_, storage);
+  }
+  return storage;
+}
+
+void TForm::operator delete(void* storage, std::size_t size) noexcept {
+  ::operator delete(storage, size);
+}
 
 QFont DeclaredFont(const QString& family, int height) {
   QFont font;

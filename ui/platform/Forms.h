@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 
 namespace lanxitong {
@@ -31,8 +32,33 @@ class TForm : public QWidget {
   // Gives the form the font named by its FontName and FontHeight properties.
   void ApplyDeclaredFont();
 
+  // Forms are allocated here, so that whoever creates one can learn where it
+  // will live before its constructor runs (TFormAllocationWatch).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* storage, std::size_t size) noexcept;
+  // Placement, as Qt's meta-types use it, stays the ordinary one.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+};
+
+// While it lives, the next form allocated on this thread hands the address of
+// its storage to `onAllocated` (with `context`) before its constructor runs;
+// later forms are not seen. One watch at a time per thread.
+class TFormAllocationWatch {
+ public:
+  using Callback = void (*)(void* context, void* storage) noexcept;
+  TFormAllocationWatch(Callback onAllocated, void* context) noexcept;
+  ~TFormAllocationWatch();
+  TFormAllocationWatch(const TFormAllocationWatch&) = delete;
+  TFormAllocationWatch& operator=(const TFormAllocationWatch&) = delete;
+
+ private:
+  friend class TForm;
+  Callback onAllocated_;
+  void* context_;
 };
 
 // The font for a declared family and pixel height, with fallbacks that carry

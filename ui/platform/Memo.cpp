@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "ui/platform/MemoBounds.h"
+
 namespace lanxitong {
 
 void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
@@ -12,20 +14,22 @@ void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
   // also break a line at U+2028 and U+2029 and start a block at its frame
   // marks U+FDD0 and U+FDD1, so these are put in as characters that do not
   // break: the separators as no-break spaces, the marks (noncharacters) as
-  // U+FFFD.
+  // U+FFFD. The text is bounded first, so the rest of the work has a bounded
+  // text to do.
+  const QString bounded = BoundedAddedLines(text);
   QString lines;
-  lines.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i].unicode();
+  lines.reserve(bounded.size());
+  for (qsizetype i = 0; i < bounded.size(); ++i) {
+    const char16_t unit = bounded[i].unicode();
     if (unit == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      if (i + 1 < bounded.size() && bounded[i + 1] == u'\n') ++i;
       lines += u'\n';
     } else if (unit == 0x2028 || unit == 0x2029) {
       lines += QChar(0x00A0);
     } else if (unit == 0xFDD0 || unit == 0xFDD1) {
       lines += QChar(0xFFFD);
     } else {
-      lines += text[i];
+      lines += bounded[i];
     }
   }
 
@@ -33,6 +37,7 @@ void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
   const QString added =
       lastLineEmpty ? lines + u'\n' : (lines.isEmpty() ? QStringLiteral("\n\n") : u'\n' + lines);
 
+  MakeRoom(memo, added);
   QTextCursor cursor = memo->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(added);

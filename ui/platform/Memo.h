@@ -20,6 +20,10 @@ namespace lanxitong {
 // So successive calls put their lines one below the other with no blank line
 // between, and an empty text adds one empty line. The caret moves to the end
 // of the text, which is scrolled into view.
+//
+// Far beyond any real result, the text is shortened and the memo's oldest
+// lines dropped (MemoBounds), so that appending takes a bounded time and the
+// memo a bounded memory whatever `text` is.
 void MemoLinesAdd(QPlainTextEdit* memo, const QString& text);
 
 }  // namespace lanxitong
