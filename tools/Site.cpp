@@ -1,11 +1,11 @@
 #include "tools/Site.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
 #include <array>
 #include <memory>
 #include <stdexcept>
+
+#include "text/LegacyCharset.h"
+#include "text/Utf8.h"
 
 namespace lanxitong::standin {
 namespace {
@@ -223,39 +223,15 @@ std::string PageBottom() {
 }  // namespace
 
 std::string EncodeGbk(std::string_view utf8) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t units = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &units, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD,
-                       nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-    throw std::runtime_error(std::string("UTF-8 to UTF-16: ") + u_errorName(status));
-  }
-  std::u16string text(static_cast<std::size_t>(units), u'\0');
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(text.data(), units, nullptr, utf8.data(), static_cast<int32_t>(utf8.size()),
-                       0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("UTF-8 to UTF-16: ") + u_errorName(status));
-  }
-
-  status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> gbk(ucnv_open("GBK", &status), &ucnv_close);
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("GBK: ") + u_errorName(status));
-  ucnv_setSubstChars(gbk.get(), "?", 1, &status);
-  // Two bytes per character at most for GBK, plus room for the converter's
-  // end state.
-  std::string out(text.size() * 2 + 16, '\0');
-  const int32_t length = ucnv_fromUChars(gbk.get(), out.data(), static_cast<int32_t>(out.size()),
-                                         text.data(), static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("GBK: ") + u_errorName(status));
-  out.resize(static_cast<std::size_t>(length));
-  return out;
+  std::optional<LegacyCharset> gbk = LegacyCharset::Open("GBK");
+  if (!gbk) throw std::runtime_error("GBK: ICU has no such converter");
+  return gbk->EncodeWithSubstitute(FromUtf8(utf8), '?');
 }
 
 std::string CardPage(const Card& card) {
   std::string page = PageTop("澜溪通卡查询结果 - 澜溪通卡服务网");
   page += QueryForm(card.number);
-  page += OutletTable(card.kind == CardKind::Large ? kLargeOutletRows : kOutletRows);
+  page += OutletTable(card.kind == CardKind::kLarge ? kLargeOutletRows : kOutletRows);
   page +=
       R"(<table class="result" width="600" border="0" cellspacing="1" cellpadding="6" bgcolor="#9CC5C9" align="center">
 <tr><td class="th" bgcolor="#5AA5AD">澜溪通卡查询结果</td></tr>
@@ -280,7 +256,7 @@ std::string CardPage(const Card& card) {
 
 Site::Site(const std::vector<Card>& cards) {
   for (const Card& card : cards) {
-    cardReplies_[card.number] = card.kind == CardKind::Error
+    cardReplies_[card.number] = card.kind == CardKind::kError
                                     ? StatusPage(500)
                                     : MakeReply(200, kGbkHtml, EncodeGbk(CardPage(card)));
   }

@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
+#include "tests/tools/TestClient.h"
 #include "tools/CardBook.h"
 #include "tools/Site.h"
 #include "tools/StandinServer.h"
-#include "tests/tools/TestClient.h"
 
 #include "query/extract/ExtractCardResult.h"
 
