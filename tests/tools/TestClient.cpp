@@ -103,7 +103,7 @@ std::string GbkToUtf8(std::string_view gbk) {
   return charset ? lanxitong::ToUtf8(charset->Decode(gbk)) : std::string();
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) { return lanxitong::FromUtf8(utf8); }
+std::string Utf16ToUtf8(std::u16string_view text) { return lanxitong::ToUtf8(text); }
 
 }  // namespace standin_test
 
