@@ -5,6 +5,7 @@
 
 #include "text/AsciiText.h"
 #include "text/LegacyCharset.h"
+#include "text/Utf16Bytes.h"
 #include "text/Utf8.h"
 
 namespace lanxitong::ini {
@@ -50,14 +51,13 @@ class Codec {
   bool Damaged() const { return bodyEnd_ != bytes_.size(); }
 
   char16_t At(std::size_t pos) const {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[i]); };
     switch (encoding_) {
       case Encoding::kUtf16Le:
-        return static_cast<char16_t>(b(pos) | b(pos + 1) << 8);
+        return ReadUtf16Unit(bytes_.data() + pos, ByteOrder::kLittleEndian);
       case Encoding::kUtf16Be:
-        return static_cast<char16_t>(b(pos) << 8 | b(pos + 1));
+        return ReadUtf16Unit(bytes_.data() + pos, ByteOrder::kBigEndian);
       default:
-        return b(pos);
+        return static_cast<unsigned char>(bytes_[pos]);
     }
   }
 
@@ -98,13 +98,10 @@ class Codec {
       case Encoding::kUtf16Be: {
         // UTF-16 holds any sequence of code units, unpaired surrogates too.
         std::string out;
-        out.reserve(text.size() * 2);
-        const bool little = encoding_ == Encoding::kUtf16Le;
-        for (char16_t c : text) {
-          const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-          out += little ? lo : hi;
-          out += little ? hi : lo;
-        }
+        AppendUtf16Bytes(
+            text,
+            encoding_ == Encoding::kUtf16Le ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+            out);
         return out;
       }
       case Encoding::kGbk:

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "text/Utf16Bytes.h"
 #include "text/Utf8.h"
 
 namespace lanxitong {
@@ -110,7 +111,9 @@ TEST(Utf8, TellsWellFormedText) {
       {"\xF0\x8F\xBF\xBF"s, false},
       {"\xF4\x90\x80\x80"s, false},
       {"\xF5\x80\x80\x80"s, false},
-      {"\xE5\x8D"s "a"s, false},
+      {"\xE5\x8D"s
+       "a"s,
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsWellFormedUtf8(c.utf8), c.wellFormed) << ::testing::PrintToString(c.utf8);
@@ -135,6 +138,19 @@ TEST(Utf8, TellsUnpairedSurrogates) {
   EXPECT_FALSE(IsWellFormedUtf16(u"\xDE00\xD83D"s));
   EXPECT_FALSE(IsWellFormedUtf16(u"a\xD83D\xD83D\xDE00"s));
   EXPECT_FALSE(IsWellFormedUtf16(u"\xD83D\xDE00\xDE00"s));
+}
+
+TEST(Utf16Bytes, WritesAndReadsEachUnitInEitherOrder) {
+  const std::u16string text = u"A卡\xD800"s;  // an unpaired surrogate goes through too
+  std::string little, big;
+  AppendUtf16Bytes(text, ByteOrder::kLittleEndian, little);
+  AppendUtf16Bytes(text, ByteOrder::kBigEndian, big);
+  EXPECT_EQ(little, "A\0\x61\x53\0\xD8"s);
+  EXPECT_EQ(big, "\0A\x53\x61\xD8\0"s);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(ReadUtf16Unit(little.data() + 2 * i, ByteOrder::kLittleEndian), text[i]);
+    EXPECT_EQ(ReadUtf16Unit(big.data() + 2 * i, ByteOrder::kBigEndian), text[i]);
+  }
 }
 
 }  // namespace
