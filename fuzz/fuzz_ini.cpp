@@ -59,7 +59,7 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 bool IsUtf16(lanxitong::ini::Encoding e) {
-  return e == lanxitong::ini::Encoding::Utf16Le || e == lanxitong::ini::Encoding::Utf16Be;
+  return e == lanxitong::ini::Encoding::kUtf16Le || e == lanxitong::ini::Encoding::kUtf16Be;
 }
 
 // Outside one region that holds no line break, `after` keeps every byte of

@@ -1,80 +1,27 @@
 #include "settings/IniText.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
-#include <climits>
-#include <memory>
 #include <stdexcept>
+
+#include "text/AsciiText.h"
+#include "text/LegacyCharset.h"
+#include "text/Utf16Bytes.h"
+#include "text/Utf8.h"
 
 namespace lanxitong::ini {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
-
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
 // Section and key names: blanks around them do not count, and ASCII letters
 // match without regard to case. That is enough here: the names are Chinese.
 bool EqualNames(std::u16string_view a, std::u16string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+  return EqualsIgnoreCase(TrimBlanks(a), TrimBlanks(b));
 }
 
 bool ContainsLineBreak(std::u16string_view s) {
   return std::any_of(s.begin(), s.end(), IsLineBreak);
-}
-
-int32_t Int32Length(std::size_t n) {
-  if (n > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long");
-  return static_cast<int32_t>(n);
-}
-
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-std::optional<std::string> EncodeUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-        return std::nullopt;  // an unpaired surrogate is no character UTF-8 can hold
-      }
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The bytes of one file seen as code units of its encoding. Positions are byte
@@ -83,11 +30,11 @@ class Codec {
  public:
   explicit Codec(std::string_view bytes) : bytes_(bytes), encoding_(DetectEncoding(bytes)) {
     switch (encoding_) {
-      case Encoding::Utf8Bom:
+      case Encoding::kUtf8Bom:
         bodyBegin_ = 3;
         break;
-      case Encoding::Utf16Le:
-      case Encoding::Utf16Be:
+      case Encoding::kUtf16Le:
+      case Encoding::kUtf16Be:
         bodyBegin_ = 2;
         unit_ = 2;
         break;
@@ -104,14 +51,13 @@ class Codec {
   bool Damaged() const { return bodyEnd_ != bytes_.size(); }
 
   char16_t At(std::size_t pos) const {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes_[i]); };
     switch (encoding_) {
-      case Encoding::Utf16Le:
-        return static_cast<char16_t>(b(pos) | b(pos + 1) << 8);
-      case Encoding::Utf16Be:
-        return static_cast<char16_t>(b(pos) << 8 | b(pos + 1));
+      case Encoding::kUtf16Le:
+        return ReadUtf16Unit(bytes_.data() + pos, ByteOrder::kLittleEndian);
+      case Encoding::kUtf16Be:
+        return ReadUtf16Unit(bytes_.data() + pos, ByteOrder::kBigEndian);
       default:
-        return b(pos);
+        return static_cast<unsigned char>(bytes_[pos]);
     }
   }
 
@@ -137,72 +83,41 @@ class Codec {
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
       return std::u16string(piece.begin(), piece.end());
     }
-    UErrorCode error = U_ZERO_ERROR;
-    int32_t length = 0;
-    if (encoding_ == Encoding::Gbk) {
-      UConverter* gbk = Gbk();
-      length = ucnv_toUChars(gbk, nullptr, 0, piece.data(), Int32Length(piece.size()), &error);
-      if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) throw std::runtime_error("GBK");
-      error = U_ZERO_ERROR;
-      out.resize(static_cast<std::size_t>(length));
-      ucnv_toUChars(gbk, out.data(), length, piece.data(), Int32Length(piece.size()), &error);
-    } else {
-      // Each byte gives at most one UTF-16 unit.
-      out.resize(piece.size());
-      u_strFromUTF8WithSub(out.data(), Int32Length(out.size()), &length, piece.data(),
-                           Int32Length(piece.size()), 0xFFFD, nullptr, &error);
-      out.resize(static_cast<std::size_t>(length));
-    }
-    if (U_FAILURE(error)) throw std::runtime_error("cannot decode");
-    return out;
+    return encoding_ == Encoding::kGbk ? Gbk().Decode(piece) : FromUtf8(piece);
   }
 
   // `text` in the file's encoding; nullopt when the encoding cannot hold it.
   std::optional<std::string> Encode(std::u16string_view text) {
     switch (encoding_) {
-      case Encoding::Utf8:
-      case Encoding::Utf8Bom:
-        return EncodeUtf8(text);
-      case Encoding::Utf16Le:
-      case Encoding::Utf16Be: {
+      case Encoding::kUtf8:
+      case Encoding::kUtf8Bom:
+        // An unpaired surrogate is no character UTF-8 can hold.
+        if (!IsWellFormedUtf16(text)) return std::nullopt;
+        return ToUtf8(text);
+      case Encoding::kUtf16Le:
+      case Encoding::kUtf16Be: {
         // UTF-16 holds any sequence of code units, unpaired surrogates too.
         std::string out;
-        out.reserve(text.size() * 2);
-        const bool little = encoding_ == Encoding::Utf16Le;
-        for (char16_t c : text) {
-          const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-          out += little ? lo : hi;
-          out += little ? hi : lo;
-        }
+        AppendUtf16Bytes(
+            text,
+            encoding_ == Encoding::kUtf16Le ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+            out);
         return out;
       }
-      case Encoding::Gbk: {
-        UConverter* gbk = Gbk();
-        UErrorCode error = U_ZERO_ERROR;
-        // Stop at the first character GBK lacks rather than writing a "?".
-        ucnv_setFromUCallBack(gbk, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
-        if (U_FAILURE(error)) throw std::runtime_error("GBK");
-        const int32_t length =
-            ucnv_fromUChars(gbk, nullptr, 0, text.data(), Int32Length(text.size()), &error);
-        if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) return std::nullopt;
-        error = U_ZERO_ERROR;
-        std::string out(static_cast<std::size_t>(length), '\0');
-        ucnv_fromUChars(gbk, out.data(), length, text.data(), Int32Length(text.size()), &error);
-        if (U_FAILURE(error)) return std::nullopt;
-        return out;
-      }
+      case Encoding::kGbk:
+        // Nothing for a character GBK lacks, rather than a "?".
+        return Gbk().Encode(text);
     }
     return std::nullopt;
   }
 
  private:
-  UConverter* Gbk() {
+  LegacyCharset& Gbk() {
     if (!gbk_) {
-      UErrorCode error = U_ZERO_ERROR;
-      gbk_.reset(ucnv_open("GBK", &error));
-      if (U_FAILURE(error) || !gbk_) throw std::runtime_error("no GBK converter");
+      gbk_ = LegacyCharset::Open("GBK");
+      if (!gbk_) throw std::runtime_error("no GBK converter");
     }
-    return gbk_.get();
+    return *gbk_;
   }
 
   std::string_view bytes_;
@@ -210,7 +125,7 @@ class Codec {
   std::size_t unit_ = 1;
   std::size_t bodyBegin_ = 0;
   std::size_t bodyEnd_ = 0;
-  ConverterPtr gbk_;
+  std::optional<LegacyCharset> gbk_;
 };
 
 // One line: its content [begin, end) and its line break [end, next), which is
@@ -308,45 +223,11 @@ std::u16string LineBreakOf(const Codec& codec) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t extra;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;  // overlong
-      if (c == 0xED) hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;  // overlong
-      if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= extra) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (std::size_t i = 2; i <= extra; ++i) {
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    }
-    p += extra + 1;
-  }
-  return true;
-}
-
 Encoding DetectEncoding(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Encoding::Utf8Bom;
-  if (bytes.substr(0, 2) == "\xFF\xFE") return Encoding::Utf16Le;
-  if (bytes.substr(0, 2) == "\xFE\xFF") return Encoding::Utf16Be;
-  return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Encoding::kUtf8Bom;
+  if (bytes.substr(0, 2) == "\xFF\xFE") return Encoding::kUtf16Le;
+  if (bytes.substr(0, 2) == "\xFE\xFF") return Encoding::kUtf16Be;
+  return IsWellFormedUtf8(bytes) ? Encoding::kUtf8 : Encoding::kGbk;
 }
 
 std::optional<std::u16string> FindValue(std::string_view bytes, std::u16string_view section,
@@ -365,7 +246,7 @@ std::optional<std::string> SetValue(std::string_view bytes, std::u16string_view 
     return std::nullopt;
   }
   if (ident.find(u'=') != std::u16string_view::npos) return std::nullopt;
-  if (const auto key = Trim(ident);
+  if (const auto key = TrimBlanks(ident);
       !key.empty() && (key.front() == u'[' || key.front() == u';' || key.front() == u'#')) {
     return std::nullopt;
   }

@@ -18,13 +18,9 @@ namespace lanxitong::ini {
 // UTF-8 when its bytes are valid UTF-8, and GBK (code page 936, what a Windows
 // program on a Chinese system writes) otherwise. A new file is UTF-8 with no
 // byte order mark.
-enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Gbk };
+enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kGbk };
 
 Encoding DetectEncoding(std::string_view bytes);
-
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 
 // The value of key `ident` in the first section named `section`, untruncated;
 // nullopt when there is no such section or no such key in it. Names match

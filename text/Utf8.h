@@ -25,4 +25,11 @@ std::size_t DecodeUtf8(std::string_view utf8, char16_t* out);
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view utf8);
 
+// True when `utf8` is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short.
+bool IsWellFormedUtf8(std::string_view utf8);
+
+// True when `text` holds no unpaired surrogate code unit.
+bool IsWellFormedUtf16(std::u16string_view text);
+
 }  // namespace lanxitong

@@ -4,29 +4,28 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "text/AsciiText.h"
+
 namespace lanxitong::standin {
 namespace {
 
 constexpr std::size_t kMaxNumberLength = 64;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsNumberChar(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-         c == '_';
+  return IsAsciiDigit(c) || IsAsciiLetter(c) || c == '.' || c == '-' || c == '_';
 }
 
 // An optional minus, digits, and optionally a point with one or two digits.
 bool IsAmount(std::string_view s) {
   if (!s.empty() && s.front() == '-') s.remove_prefix(1);
   std::size_t digits = 0;
-  while (digits < s.size() && IsDigit(s[digits])) ++digits;
+  while (digits < s.size() && IsAsciiDigit(s[digits])) ++digits;
   if (digits == 0 || digits > 9) return false;
   s.remove_prefix(digits);
   if (s.empty()) return true;
   if (s.front() != '.' || s.size() < 2 || s.size() > 3) return false;
   for (char c : s.substr(1)) {
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -36,7 +35,7 @@ int TwoDigits(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + 
 bool IsDate(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-    if (!IsDigit(s[i])) return false;
+    if (!IsAsciiDigit(s[i])) return false;
   }
   const int month = TwoDigits(s, 5);
   const int day = TwoDigits(s, 8);
@@ -47,9 +46,9 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
     if (i > start) fields.push_back(line.substr(start, i - start));
   }
   return fields;
@@ -76,7 +75,7 @@ Card ParseLine(std::size_t lineNumber, const std::vector<std::string_view>& fiel
 
   if (fields.size() >= 2 && fields[1] == "error") {
     if (fields.size() > 2) Fail(lineNumber, "an error card takes no further fields");
-    card.kind = CardKind::Error;
+    card.kind = CardKind::kError;
     return card;
   }
   if (fields.size() < 3 || fields.size() > 4) {
@@ -95,7 +94,7 @@ Card ParseLine(std::size_t lineNumber, const std::vector<std::string_view>& fiel
     if (fields[3] != "large") {
       Fail(lineNumber, "unknown card kind \"" + std::string(fields[3]) + "\" (only \"large\")");
     }
-    card.kind = CardKind::Large;
+    card.kind = CardKind::kLarge;
   }
   return card;
 }

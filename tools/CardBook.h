@@ -15,13 +15,13 @@
 
 namespace lanxitong::standin {
 
-enum class CardKind { Normal, Large, Error };
+enum class CardKind { kNormal, kLarge, kError };
 
 struct Card {
   std::string number;      // letters, digits, ".", "-" and "_" only: safe in HTML as it is
   std::string balance;     // a decimal amount, e.g. "12.34"; empty for an error card
   std::string validUntil;  // YYYY-MM-DD; empty for an error card
-  CardKind kind = CardKind::Normal;
+  CardKind kind = CardKind::kNormal;
 };
 
 // A card file that cannot be read or holds a bad line; the message names the

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/AsciiText.h"
+
 namespace lanxitong::standin {
 namespace {
 
 bool IsTokenChar(char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  if (IsAsciiDigit(c) || IsAsciiLetter(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -21,16 +23,6 @@ bool IsControl(char c) {
   return u < 0x20 || u == 0x7F;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The origin form of a request target; an absolute-form target
 // ("http://host:port/path?query") loses its scheme and authority.
 std::optional<std::string> OriginForm(std::string_view target) {
@@ -39,7 +31,7 @@ std::optional<std::string> OriginForm(std::string_view target) {
     if (IsControl(c) || c == ' ') return std::nullopt;
   }
   if (target.front() == '/') return std::string(target);
-  if (StartsWithNoCase(target, "http://")) {
+  if (StartsWithIgnoreCase(target, "http://")) {
     const std::string_view rest = target.substr(7);
     const std::size_t slash = rest.find_first_of("/?");
     if (slash == 0) return std::nullopt;  // no authority

@@ -1,17 +1,11 @@
 #include "query/charset/CharsetDeclarations.h"
 
-#include "text/AsciiText.h"
 #include "query/charset/MarkupReader.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong::charset {
 
 namespace {
-
-std::string_view TrimHtmlSpace(std::string_view s) {
-  while (!s.empty() && IsHtmlSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsHtmlSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 void ReadMeta(std::string_view attributes, CharsetDeclarations& declarations) {
   AttributeReader reader(attributes);

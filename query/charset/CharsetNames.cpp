@@ -88,7 +88,7 @@ constexpr FixedName kFixedNames[] = {
 
 std::string Lower(std::string_view name) {
   std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ToLowerAscii);
+  for (char& c : lower) c = ToLowerAscii(c);
   return lower;
 }
 

@@ -10,7 +10,7 @@ namespace {
 // `value` unless that is null; leaves `i` on the ";" that ends the
 // parameter, or at the end.
 void ReadParameterValue(std::string_view s, std::size_t& i, std::string* value) {
-  while (i < s.size() && IsHeaderSpace(s[i])) ++i;
+  while (i < s.size() && IsBlank(s[i])) ++i;
   if (i < s.size() && s[i] == '"') {
     // A quoted string: a backslash takes the next byte as it is. An
     // unterminated one runs to the end of the value.
@@ -24,7 +24,7 @@ void ReadParameterValue(std::string_view s, std::size_t& i, std::string* value) 
   }
   const std::size_t start = i;
   while (i < s.size() && s[i] != ';') ++i;
-  if (value) *value = TrimHeaderSpace(s.substr(start, i - start));
+  if (value) *value = TrimBlanks(s.substr(start, i - start));
 }
 
 }  // namespace
@@ -32,11 +32,11 @@ void ReadParameterValue(std::string_view s, std::size_t& i, std::string* value) 
 ContentType ParseContentType(std::string_view value) {
   ContentType result;
   const std::size_t semicolon = value.find(';');
-  result.mediaType = TrimHeaderSpace(value.substr(0, semicolon));
+  result.mediaType = TrimBlanks(value.substr(0, semicolon));
   const std::size_t slash = result.mediaType.find('/');
-  result.type = TrimHeaderSpace(result.mediaType.substr(0, slash));
+  result.type = TrimBlanks(result.mediaType.substr(0, slash));
   if (slash != std::string_view::npos) {
-    result.subtype = TrimHeaderSpace(result.mediaType.substr(slash + 1));
+    result.subtype = TrimBlanks(result.mediaType.substr(slash + 1));
   }
   if (semicolon == std::string_view::npos) return result;
 
@@ -44,7 +44,7 @@ ContentType ParseContentType(std::string_view value) {
   while (i < value.size()) {
     const std::size_t nameStart = i;
     while (i < value.size() && value[i] != '=' && value[i] != ';') ++i;
-    const std::string_view name = TrimHeaderSpace(value.substr(nameStart, i - nameStart));
+    const std::string_view name = TrimBlanks(value.substr(nameStart, i - nameStart));
     if (i < value.size() && value[i] == '=') {
       ++i;
       if (!result.charset && EqualsIgnoreCase(name, "charset")) {

@@ -1,7 +1,7 @@
 #include "query/charset/PageCharset.h"
 
-#include "text/AsciiText.h"
 #include "query/charset/CharsetDeclarations.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong::charset {
 

@@ -4,40 +4,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include "text/AsciiText.h"
 #include "text/HugePages.h"
 
 namespace lanxitong {
 namespace {
-
-constexpr std::string_view kSpaces = " \t";
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(kSpaces);
-  return text.substr(first, last - first + 1);
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [](char x, char y) { return AsciiLower(x) == AsciiLower(y); }) != text.end();
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal number, or nothing when the text is anything else or does not
 // fit in 64 bits.
@@ -47,7 +18,7 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
   }
   std::uint64_t value = 0;
   for (const char c : text) {
-    if (!IsDigit(c)) {
+    if (!IsAsciiDigit(c)) {
       return std::nullopt;
     }
     const auto digit = static_cast<std::uint64_t>(c - '0');
@@ -57,13 +28,6 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
     value = value * 10 + digit;
   }
   return value;
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The "boundary" parameter of a Content-Type value, quoted or bare.
@@ -80,9 +44,9 @@ std::optional<std::string> BoundaryParameter(std::string_view type) {
       i = eq;
       continue;
     }
-    const std::string_view name = Trim(type.substr(i, eq - i));
+    const std::string_view name = TrimBlanks(type.substr(i, eq - i));
     i = eq + 1;
-    while (i < type.size() && (type[i] == ' ' || type[i] == '\t')) {
+    while (i < type.size() && IsBlank(type[i])) {
       ++i;
     }
     std::string value;
@@ -96,10 +60,10 @@ std::optional<std::string> BoundaryParameter(std::string_view type) {
       i = type.find(';', i);
     } else {
       const auto end = type.find(';', i);
-      value = std::string(Trim(type.substr(i, end == npos ? npos : end - i)));
+      value = std::string(TrimBlanks(type.substr(i, end == npos ? npos : end - i)));
       i = end;
     }
-    if (EqualsIgnoringCase(name, "boundary")) {
+    if (EqualsIgnoreCase(name, "boundary")) {
       return value;
     }
   }
@@ -168,94 +132,89 @@ void ReplyReader::AppendBody(std::string_view bytes) {
 
 std::size_t ReplyReader::Feed(std::string_view bytes) {
   if (state_ == State::kFailed) {
-    throw HttpError("the reply was already found broken");
+    Fail("the reply was already found broken");
   }
   std::size_t used = 0;
+  // Hands the next whole line to `handle` once its LF has come; a line cut
+  // short waits in line_ for the next bytes.
+  const auto onLine = [&](void (ReplyReader::*handle)(std::string_view)) {
+    std::string_view line;
+    if (TakeLine(bytes, used, line)) {
+      (this->*handle)(line);
+      line_.clear();
+    }
+  };
   while (!bytes.empty() && state_ != State::kComplete) {
     switch (state_) {
       case State::kStatusLine:
+        onLine(&ReplyReader::OnStatusLine);
+        break;
       case State::kHeaderLines:
-      case State::kChunkSize:
-      case State::kChunkDataEnd:
-      case State::kTrailerLines: {
-        std::string_view line;
-        if (!TakeLine(bytes, used, line)) {
-          break;
-        }
-        switch (state_) {
-          case State::kStatusLine:
-            OnStatusLine(line);
-            break;
-          case State::kHeaderLines:
-            CountBlockBytes(lineBytes_);
-            if (line.empty()) {
-              OnHeaderBlockEnd();
-            } else if (!interim_) {
-              OnHeaderLine(line);
-            }
-            break;
-          case State::kChunkSize:
-            OnChunkSizeLine(line);
-            break;
-          case State::kChunkDataEnd:
-            if (!line.empty()) {
-              Fail("a chunk of the reply's body is longer than its size says");
-            }
-            state_ = State::kChunkSize;
-            break;
-          default:  // trailer lines are read and dropped
-            CountBlockBytes(lineBytes_);
-            if (line.empty()) {
-              state_ = State::kComplete;
-            }
-            break;
-        }
-        line_.clear();
+        onLine(&ReplyReader::OnHeaderLine);
         break;
-      }
       case State::kLengthBody:
-      case State::kChunkData: {
-        const auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(remaining_, static_cast<std::uint64_t>(bytes.size())));
-        AppendBody(bytes.substr(0, n));
-        bytes.remove_prefix(n);
-        used += n;
-        remaining_ -= n;
-        if (remaining_ == 0) {
-          state_ = (state_ == State::kLengthBody) ? State::kComplete : State::kChunkDataEnd;
+        if (TakeCountedBody(bytes, used)) {
+          state_ = State::kComplete;
         }
         break;
-      }
       case State::kCloseBody:
         AppendBody(bytes);
         used += bytes.size();
         bytes = {};
         break;
-      case State::kMultipartBody: {
-        const auto lf = bytes.find('\n');
-        const std::size_t n = (lf == std::string_view::npos) ? bytes.size() : lf + 1;
-        AppendBody(bytes.substr(0, n));
-        bytes.remove_prefix(n);
-        used += n;
-        if (lf != std::string_view::npos) {
-          std::string_view line(reply_.body);
-          line = line.substr(partLineStart_, line.size() - 1 - partLineStart_);
-          if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-          }
-          partLineStart_ = reply_.body.size();
-          if (line == boundaryLine_) {
-            state_ = State::kComplete;
-          }
+      case State::kMultipartBody:
+        TakeMultipartBody(bytes, used);
+        break;
+      case State::kChunkSize:
+        onLine(&ReplyReader::OnChunkSizeLine);
+        break;
+      case State::kChunkData:
+        if (TakeCountedBody(bytes, used)) {
+          state_ = State::kChunkDataEnd;
         }
         break;
-      }
-      case State::kComplete:
-      case State::kFailed:
+      case State::kChunkDataEnd:
+        onLine(&ReplyReader::OnChunkDataEndLine);
+        break;
+      case State::kTrailerLines:
+        onLine(&ReplyReader::OnTrailerLine);
+        break;
+      case State::kComplete:  // the loop has ended
+      case State::kFailed:    // Fail has thrown
         break;
     }
   }
   return used;
+}
+
+bool ReplyReader::TakeCountedBody(std::string_view& bytes, std::size_t& used) {
+  const auto n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(remaining_, static_cast<std::uint64_t>(bytes.size())));
+  AppendBody(bytes.substr(0, n));
+  bytes.remove_prefix(n);
+  used += n;
+  remaining_ -= n;
+  return remaining_ == 0;
+}
+
+void ReplyReader::TakeMultipartBody(std::string_view& bytes, std::size_t& used) {
+  const auto lf = bytes.find('\n');
+  const std::size_t n = (lf == std::string_view::npos) ? bytes.size() : lf + 1;
+  AppendBody(bytes.substr(0, n));
+  bytes.remove_prefix(n);
+  used += n;
+  if (lf == std::string_view::npos) {
+    return;
+  }
+  std::string_view line(reply_.body);
+  line = line.substr(partLineStart_, line.size() - 1 - partLineStart_);
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  partLineStart_ = reply_.body.size();
+  if (line == boundaryLine_) {
+    state_ = State::kComplete;
+  }
 }
 
 void ReplyReader::OnStatusLine(std::string_view line) {
@@ -267,7 +226,7 @@ void ReplyReader::OnStatusLine(std::string_view line) {
     field = line.substr(space + 1);
     field = field.substr(0, field.find(' '));
   }
-  if (field.empty() || !std::all_of(field.begin(), field.end(), IsDigit)) {
+  if (field.empty() || !std::all_of(field.begin(), field.end(), IsAsciiDigit)) {
     Fail("the reply's status line holds no status code");
   }
   const auto code = ParseDecimal(field);
@@ -286,23 +245,31 @@ void ReplyReader::OnStatusLine(std::string_view line) {
 }
 
 void ReplyReader::OnHeaderLine(std::string_view line) {
+  CountBlockBytes(lineBytes_);
+  if (line.empty()) {
+    OnHeaderBlockEnd();
+    return;
+  }
+  if (interim_) {
+    return;  // the headers of a 100 reply say nothing about the final reply
+  }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) {
     return;  // not a header; passed over
   }
-  const std::string_view name = Trim(line.substr(0, colon));
-  const std::string_view value = Trim(line.substr(colon + 1));
-  if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
-    if (ContainsIgnoringCase(value, "chunked")) {
+  const std::string_view name = TrimBlanks(line.substr(0, colon));
+  const std::string_view value = TrimBlanks(line.substr(colon + 1));
+  if (EqualsIgnoreCase(name, "Transfer-Encoding")) {
+    if (ContainsIgnoreCase(value, "chunked")) {
       chunked_ = true;
     }
-  } else if (EqualsIgnoringCase(name, "Content-Length")) {
+  } else if (EqualsIgnoreCase(name, "Content-Length")) {
     if (!contentLength_) {
       contentLength_ = std::string(value);
     } else if (*contentLength_ != value) {
       contentLengthConflict_ = true;
     }
-  } else if (EqualsIgnoringCase(name, "Content-Type")) {
+  } else if (EqualsIgnoreCase(name, "Content-Type")) {
     if (!reply_.contentType) {
       reply_.contentType = std::string(value);
     }
@@ -342,7 +309,7 @@ void ReplyReader::OnHeaderBlockEnd() {
     state_ = State::kLengthBody;
     return;
   }
-  if (reply_.contentType && StartsWithIgnoringCase(Trim(*reply_.contentType), "multipart/")) {
+  if (reply_.contentType && StartsWithIgnoreCase(TrimBlanks(*reply_.contentType), "multipart/")) {
     if (auto boundary = BoundaryParameter(*reply_.contentType)) {
       boundaryLine_ = "--" + *boundary + "--";
       partLineStart_ = 0;
@@ -356,14 +323,14 @@ void ReplyReader::OnHeaderBlockEnd() {
 void ReplyReader::OnChunkSizeLine(std::string_view line) {
   std::uint64_t size = 0;
   std::size_t i = 0;
-  for (; i < line.size() && HexValue(line[i]) >= 0; ++i) {
+  for (; i < line.size() && HexDigitValue(line[i]) >= 0; ++i) {
     if (size > (std::numeric_limits<std::uint64_t>::max() >> 4)) {
       Fail("a chunk size of the reply's body does not fit in 64 bits");
     }
-    size = (size << 4) | static_cast<std::uint64_t>(HexValue(line[i]));
+    size = (size << 4) | static_cast<std::uint64_t>(HexDigitValue(line[i]));
   }
   std::string_view rest = line.substr(i);
-  rest.remove_prefix(std::min(rest.find_first_not_of(kSpaces), rest.size()));
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   if (i == 0 || !(rest.empty() || rest.front() == ';')) {
     Fail("a chunk size line of the reply's body is malformed");
   }
@@ -379,6 +346,21 @@ void ReplyReader::OnChunkSizeLine(std::string_view line) {
   state_ = State::kChunkData;
 }
 
+void ReplyReader::OnChunkDataEndLine(std::string_view line) {
+  if (!line.empty()) {
+    Fail("a chunk of the reply's body is longer than its size says");
+  }
+  state_ = State::kChunkSize;
+}
+
+void ReplyReader::OnTrailerLine(std::string_view line) {
+  // Trailer fields are read and dropped; only their size counts.
+  CountBlockBytes(lineBytes_);
+  if (line.empty()) {
+    state_ = State::kComplete;
+  }
+}
+
 void ReplyReader::End() {
   switch (state_) {
     case State::kStatusLine:
@@ -391,7 +373,7 @@ void ReplyReader::End() {
     case State::kChunkDataEnd:
       Fail("the connection ended before the last chunk of the reply's body");
     case State::kFailed:
-      throw HttpError("the reply was already found broken");
+      Fail("the reply was already found broken");
     case State::kLengthBody:
     case State::kCloseBody:
     case State::kMultipartBody:

@@ -66,10 +66,18 @@ class ReplyReader {
 
   // Collects one line; returns true with `line` (CR dropped) once its LF came.
   bool TakeLine(std::string_view& bytes, std::size_t& used, std::string_view& line);
+  // Takes body bytes up to remaining_; true once none remain.
+  bool TakeCountedBody(std::string_view& bytes, std::size_t& used);
+  // Takes body bytes up to the next LF; ends the reply at the closing boundary.
+  void TakeMultipartBody(std::string_view& bytes, std::size_t& used);
+
+  // One handler per state that reads lines, run on each whole line.
   void OnStatusLine(std::string_view line);
-  void OnHeaderLine(std::string_view line);
-  void OnHeaderBlockEnd();
+  void OnHeaderLine(std::string_view line);  // the empty line ends the block
   void OnChunkSizeLine(std::string_view line);
+  void OnChunkDataEndLine(std::string_view line);
+  void OnTrailerLine(std::string_view line);
+  void OnHeaderBlockEnd();
   void CountBlockBytes(std::size_t lineBytes);
   void AppendBody(std::string_view bytes);
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "text/Utf16Bytes.h"
 #include "text/Utf8.h"
 
 namespace lanxitong {
@@ -89,6 +90,66 @@ TEST(Utf8, BlockPathsAgreeWithPlainConversion) {
     }
     ASSERT_EQ(ToUtf8(text), expected) << ::testing::PrintToString(text);
     ASSERT_EQ(FromUtf8(expected), roundTrip) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(Utf8, TellsWellFormedText) {
+  struct Case {
+    std::string utf8;
+    bool wellFormed;
+  } const cases[] = {
+      {""s, true},
+      {"a\0b"s, true},
+      {"\xE5\x8D\xA1\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"s, true},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80"s, true},
+      {"\xC3"s, false},
+      {"\xE5\x8D"s, false},
+      {"\x80"s, false},
+      {"\xC0\x80"s, false},
+      {"\xE0\x9F\xBF"s, false},
+      {"\xED\xA0\x80"s, false},
+      {"\xF0\x8F\xBF\xBF"s, false},
+      {"\xF4\x90\x80\x80"s, false},
+      {"\xF5\x80\x80\x80"s, false},
+      {"\xE5\x8D"s
+       "a"s,
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWellFormedUtf8(c.utf8), c.wellFormed) << ::testing::PrintToString(c.utf8);
+  }
+
+  // Well-formed exactly when decoding and encoding again gives the same bytes.
+  std::mt19937 random(7);
+  const char bytes[] = {'a',    '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBF', '\xC2',
+                        '\xDF', '\xE0', '\xED', '\xEF', '\xF0', '\xF4', '\xF5', '\xFF'};
+  for (int i = 0; i < 20'000; ++i) {
+    std::string utf8;
+    for (auto n = random() % 6; n > 0; --n) utf8 += bytes[random() % sizeof bytes];
+    ASSERT_EQ(IsWellFormedUtf8(utf8), ToUtf8(FromUtf8(utf8)) == utf8)
+        << ::testing::PrintToString(utf8);
+  }
+}
+
+TEST(Utf8, TellsUnpairedSurrogates) {
+  EXPECT_TRUE(IsWellFormedUtf16(u""));
+  EXPECT_TRUE(IsWellFormedUtf16(u"卡\U0001F600a"));
+  EXPECT_FALSE(IsWellFormedUtf16(u"\xD83D"s));
+  EXPECT_FALSE(IsWellFormedUtf16(u"\xDE00\xD83D"s));
+  EXPECT_FALSE(IsWellFormedUtf16(u"a\xD83D\xD83D\xDE00"s));
+  EXPECT_FALSE(IsWellFormedUtf16(u"\xD83D\xDE00\xDE00"s));
+}
+
+TEST(Utf16Bytes, WritesAndReadsEachUnitInEitherOrder) {
+  const std::u16string text = u"A卡\xD800"s;  // an unpaired surrogate goes through too
+  std::string little, big;
+  AppendUtf16Bytes(text, ByteOrder::kLittleEndian, little);
+  AppendUtf16Bytes(text, ByteOrder::kBigEndian, big);
+  EXPECT_EQ(little, "A\0\x61\x53\0\xD8"s);
+  EXPECT_EQ(big, "\0A\x53\x61\xD8\0"s);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(ReadUtf16Unit(little.data() + 2 * i, ByteOrder::kLittleEndian), text[i]);
+    EXPECT_EQ(ReadUtf16Unit(big.data() + 2 * i, ByteOrder::kBigEndian), text[i]);
   }
 }
 

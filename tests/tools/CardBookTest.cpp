@@ -23,13 +23,13 @@ TEST(ParseCards, ReadsCardsCommentsAndBlankLines) {
   EXPECT_EQ(cards[0].number, "10000001");
   EXPECT_EQ(cards[0].balance, "12.34");
   EXPECT_EQ(cards[0].validUntil, "2030-12-31");
-  EXPECT_EQ(cards[0].kind, CardKind::Normal);
+  EXPECT_EQ(cards[0].kind, CardKind::kNormal);
   EXPECT_EQ(cards[1].number, "20000002");
   EXPECT_EQ(cards[1].balance, "0");
   EXPECT_EQ(cards[2].balance, "-1.5");
-  EXPECT_EQ(cards[2].kind, CardKind::Large);
+  EXPECT_EQ(cards[2].kind, CardKind::kLarge);
   EXPECT_EQ(cards[3].number, "99999999");
-  EXPECT_EQ(cards[3].kind, CardKind::Error);
+  EXPECT_EQ(cards[3].kind, CardKind::kError);
   EXPECT_EQ(cards[4].number, "A-1.b_2");
 }
 
@@ -81,9 +81,9 @@ TEST(LoadCards, BundledCardsHoldWhatTheDemoAndBenchmarksUse) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(kindOf("10000001"), CardKind::Normal);
-  EXPECT_EQ(kindOf("88888888"), CardKind::Large);
-  EXPECT_EQ(kindOf("99999999"), CardKind::Error);
+  EXPECT_EQ(kindOf("10000001"), CardKind::kNormal);
+  EXPECT_EQ(kindOf("88888888"), CardKind::kLarge);
+  EXPECT_EQ(kindOf("99999999"), CardKind::kError);
 }
 
 TEST(LoadCards, UnreadableFileIsAnErrorNamingIt) {

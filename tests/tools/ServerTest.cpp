@@ -5,11 +5,14 @@
 #include <memory>
 #include <thread>
 
+#include "tests/tools/TestClient.h"
 #include "tools/CardBook.h"
 #include "tools/Site.h"
 #include "tools/StandinServer.h"
-#include "tests/tools/TestClient.h"
 
+#include "query/QueryCard.h"
+#include "query/charset/Charset.h"
+#include "query/charset/PageCharset.h"
 #include "query/extract/ExtractCardResult.h"
 
 namespace lanxitong::standin {
@@ -19,10 +22,6 @@ using namespace std::chrono_literals;
 using standin_test::Exchange;
 using standin_test::Get;
 using standin_test::GetRequest;
-
-// "返回首页" and "卡号：" in GBK.
-constexpr std::string_view kGbkResultMarker = "\xB7\xB5\xBB\xD8\xCA\xD7\xD2\xB3";
-constexpr std::string_view kGbkNumberLabel = "\xBF\xA8\xBA\xC5\xA3\xBA";
 
 constexpr std::string_view kCards =
     "10000001  12.34  2030-12-31\n"
@@ -64,40 +63,61 @@ class StandinServerTest : public testing::Test {
   RunningServer server_;
 };
 
+// What the client makes of a reply: the page decoded by the charset it
+// declares, then the card's lines cut out of it.
+std::optional<std::u16string> ClientResult(const standin_test::HttpReply& reply) {
+  const auto type = reply.headers.find("content-type");
+  std::optional<std::string_view> contentType;
+  if (type != reply.headers.end()) contentType = type->second;
+  return ExtractCardResult(DecodePage(contentType, reply.body));
+}
+
 TEST_F(StandinServerTest, KnownCardGetsAGbkResultPage) {
   const auto reply = Get(server_.Port(), "/lxtnet/qryCard.do?cardno=10000001");
   ASSERT_EQ(reply.status, 200);
   EXPECT_EQ(reply.headers.at("content-type"), "text/html; charset=GBK");
   EXPECT_EQ(reply.headers.at("content-length"), std::to_string(reply.body.size()));
   EXPECT_EQ(reply.headers.at("connection"), "close");
-  EXPECT_NE(reply.body.find(kGbkResultMarker), std::string::npos);
-  EXPECT_NE(reply.body.find(kGbkNumberLabel), std::string::npos);
-  EXPECT_NE(
-      reply.body.find(R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)"),
-      std::string::npos);
-
-  const std::string page = standin_test::GbkToUtf8(reply.body);
-  EXPECT_NE(page.find("<td bgcolor='#E4F2F3'>卡号：10000001<br>卡内余额：12.34元<br>"
-                      "卡有效截止：2030-12-31</td></tr></table><br>"),
-            std::string::npos);
-  EXPECT_NE(page.find("返回首页</a>"), std::string::npos);
-  EXPECT_LT(page.find("</head>"), page.find("</form>"));
+  // The page declares its own charset, as the operator's does; the client
+  // takes that one over the header's.
+  EXPECT_EQ(charset::PageCharset(reply.headers.at("content-type"), reply.body), "gb2312");
+  EXPECT_EQ(ClientResult(reply), u"卡号：10000001\r\n卡内余额：12.34元\r\n卡有效截止：2030-12-31");
 }
 
-// What the client relies on, in the order it relies on it: the first
-// "</form>" comes before the record, the first record start is this card's,
-// and the first record end after it closes the record.
-TEST_F(StandinServerTest, PagesHoldTheRecordWhereTheClientLooksForIt) {
+// The whole client, QueryCard, against the stand-in: each card's page yields
+// the card's lines, whatever its size; a page without a card yields none; the
+// error card fails the query.
+TEST_F(StandinServerTest, ClientQueryFindsEachCardsRecord) {
+  const QueryEndpoint endpoint{"127.0.0.1", server_.Port()};
+  struct Case {
+    std::u16string_view number;
+    std::optional<std::u16string> lines;
+  } const cases[] = {
+      {u"10000001", u"卡号：10000001\r\n卡内余额：12.34元\r\n卡有效截止：2030-12-31"},
+      {u"20000002", u"卡号：20000002\r\n卡内余额：0.00元\r\n卡有效截止：2026-06-30"},
+      {u"88888888", u"卡号：88888888\r\n卡内余额：99.99元\r\n卡有效截止：2031-01-01"},
+      {u"12345678", std::nullopt},
+      {u"1000000", std::nullopt},
+      {u"100000011", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(standin_test::Utf16ToUtf8(c.number));
+    EXPECT_EQ(QueryCard(c.number, endpoint), c.lines);
+  }
+  EXPECT_THROW(QueryCard(u"99999999", endpoint), QueryError);
+}
+
+// The pages are about the size of the operator's: 20 KB, and 8 MB for the
+// large card.
+TEST_F(StandinServerTest, PagesHaveTheSizesOfRealOnes) {
   struct Case {
     std::string_view number;
-    std::string_view lines;
     std::size_t minBytes;
     std::size_t maxBytes;
   } const cases[] = {
-      {"10000001", "卡号：10000001\r\n卡内余额：12.34元\r\n卡有效截止：2030-12-31", 2'000, 20'480},
-      {"20000002", "卡号：20000002\r\n卡内余额：0.00元\r\n卡有效截止：2026-06-30", 2'000, 20'480},
-      {"88888888", "卡号：88888888\r\n卡内余额：99.99元\r\n卡有效截止：2031-01-01", 7'500'000,
-       9'000'000},
+      {"10000001", 2'000, 20'480},
+      {"20000002", 2'000, 20'480},
+      {"88888888", 7'500'000, 9'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -105,26 +125,11 @@ TEST_F(StandinServerTest, PagesHoldTheRecordWhereTheClientLooksForIt) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_GE(reply.body.size(), c.minBytes);
     EXPECT_LE(reply.body.size(), c.maxBytes);
-
-    const std::string page = standin_test::GbkToUtf8(reply.body);
-    const std::size_t formEnd = page.find("</form>");
-    const std::size_t recordStart = page.find("bgcolor='#E4F2F3'>卡号：");
-    const std::size_t recordEnd = page.find("</td></tr></table><br>", formEnd);
-    ASSERT_NE(formEnd, std::string::npos);
-    ASSERT_NE(recordStart, std::string::npos);
-    EXPECT_LT(formEnd, recordStart);
-    EXPECT_LT(recordStart, recordEnd);
-    EXPECT_EQ(page.compare(recordStart + std::string_view("bgcolor='#E4F2F3'>卡号：").size(),
-                           c.number.size(), c.number),
-              0);
-    EXPECT_LT(recordEnd, page.find("返回首页"));
-    const auto result = ExtractCardResult(standin_test::Utf8ToUtf16(page));
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, standin_test::Utf8ToUtf16(c.lines));
+    EXPECT_TRUE(ClientResult(reply));
   }
 }
 
-TEST_F(StandinServerTest, PagesWithoutACardLackTheResultMarker) {
+TEST_F(StandinServerTest, PagesWithoutACardHoldNoResult) {
   const std::string_view targets[] = {
       "/lxtnet/qryCard.do?cardno=12345678",  "/lxtnet/qryCard.do?cardno=1000000",
       "/lxtnet/qryCard.do?cardno=100000011", "/lxtnet/qryCard.do?cardno=10000001%20",
@@ -136,8 +141,7 @@ TEST_F(StandinServerTest, PagesWithoutACardLackTheResultMarker) {
     const auto reply = Get(server_.Port(), target);
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.headers.at("content-type"), "text/html; charset=GBK");
-    EXPECT_EQ(reply.body.find(kGbkResultMarker), std::string::npos);
-    EXPECT_EQ(standin_test::GbkToUtf8(reply.body).find("返回首页"), std::string::npos);
+    EXPECT_EQ(ClientResult(reply), std::nullopt);
   }
   EXPECT_NE(standin_test::GbkToUtf8(Get(server_.Port(), "/lxtnet/qryCard.do?cardno=1").body)
                 .find("没有查到该卡信息"),
@@ -154,7 +158,8 @@ TEST_F(StandinServerTest, CardNumberIsFoundAmongOtherParameters) {
     SCOPED_TRACE(target);
     const auto reply = Get(server_.Port(), target);
     ASSERT_EQ(reply.status, 200);
-    EXPECT_NE(reply.body.find(kGbkResultMarker), std::string::npos);
+    EXPECT_EQ(ClientResult(reply),
+              u"卡号：10000001\r\n卡内余额：12.34元\r\n卡有效截止：2030-12-31");
   }
 }
 

@@ -1,14 +1,16 @@
 #include "tests/tools/TestClient.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "text/LegacyCharset.h"
+#include "text/Utf8.h"
 
 namespace standin_test {
 
@@ -96,33 +98,12 @@ HttpReply Get(std::uint16_t port, std::string_view target) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open("GBK", &status), &ucnv_close);
-  std::u16string text(gbk.size() + 1, u'\0');
-  const int32_t units = ucnv_toUChars(conv.get(), text.data(), static_cast<int32_t>(text.size()),
-                                      gbk.data(), static_cast<int32_t>(gbk.size()), &status);
-  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-  text.resize(static_cast<std::size_t>(units));
-  std::string utf8(text.size() * 3 + 1, '\0');
-  int32_t length = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), static_cast<int32_t>(utf8.size()), &length, text.data(),
-                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-  utf8.resize(static_cast<std::size_t>(length));
-  return utf8;
+  std::optional<lanxitong::LegacyCharset> charset = lanxitong::LegacyCharset::Open("GBK");
+  EXPECT_TRUE(charset) << "ICU has no GBK converter";
+  return charset ? lanxitong::ToUtf8(charset->Decode(gbk)) : std::string();
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string text(utf8.size() + 1, u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
+std::string Utf16ToUtf8(std::u16string_view text) { return lanxitong::ToUtf8(text); }
 
 }  // namespace standin_test
 

@@ -40,9 +40,9 @@ std::string GetRequest(std::uint16_t port, std::string_view target);
 // or missing reply.
 HttpReply Get(std::uint16_t port, std::string_view target);
 
-// GBK bytes as UTF-8, and UTF-8 as UTF-16, through ICU.
+// GBK bytes as UTF-8, and UTF-16 as UTF-8, through the text layer.
 std::string GbkToUtf8(std::string_view gbk);
-std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace standin_test
 

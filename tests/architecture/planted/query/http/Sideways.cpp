@@ -1,0 +1,4 @@
+// Planted: one query piece includes another.
+#include <string>
+
+#include "query/charset/Decode.h"

@@ -1,0 +1,2 @@
+// Planted: an include by bare file name.
+#include "IniText.h"

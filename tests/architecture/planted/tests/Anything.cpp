@@ -1,0 +1,3 @@
+// Allowed: tests include anything.
+#include "ui/Unit1.h"
+#include "Probe.moc"

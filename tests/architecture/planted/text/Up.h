@@ -1,0 +1,2 @@
+// Planted: the bottom layer reaches up to the query.
+#include "query/QueryCard.h"

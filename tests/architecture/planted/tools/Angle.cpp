@@ -1,0 +1,2 @@
+// Planted: a project header in angle brackets still counts.
+#include <query/QueryCard.h>
