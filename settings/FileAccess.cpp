@@ -521,7 +521,7 @@ bool ReplaceAt(const Place& place, const struct stat* existing, std::string_view
 
   if (!step(WriteStep::kCreateTemporary)) return false;
   TemporaryFile file(place);
-  if (!file.Create(existing)) return false;
+  if (!file.Create(existing) || !step(WriteStep::kSetPermissions)) return false;
   if (existing) file.KeepOwnerAndMode(*existing);
 
   const std::size_t half = bytes.size() / 2;
@@ -595,7 +595,7 @@ bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteS
 
   if (!step(WriteStep::kCreateTemporary)) return false;
   TemporaryFile file;
-  if (!file.Create(*target)) return false;
+  if (!file.Create(*target) || !step(WriteStep::kSetPermissions)) return false;
   if (existing == Existing::kFile) KeepPermissions(file, *target);
 
   const std::size_t half = bytes.size() / 2;

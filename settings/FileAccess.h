@@ -40,6 +40,7 @@ FileContent ReadFileWhole(const std::filesystem::path& path, std::size_t maxByte
 // The steps of a replacement, in order, for the fault-injection seam below.
 enum class WriteStep {
   kCreateTemporary,  // before the temporary file is created
+  kSetPermissions,   // after it is created, before it gets the file's owner and mode
   kWriteHalf,        // after the first half of the bytes went into it
   kFlush,            // before it is flushed to the disk
   kRename,           // before the file is checked to be the one read and replaced

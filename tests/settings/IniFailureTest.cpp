@@ -187,8 +187,8 @@ TEST_F(IniFailure, FifoNeitherReadNorReplaced) {
 // file it replaces.
 TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
   const files::WriteStep steps[] = {files::WriteStep::kCreateTemporary,
-                                    files::WriteStep::kWriteHalf, files::WriteStep::kFlush,
-                                    files::WriteStep::kRename};
+                                    files::WriteStep::kSetPermissions, files::WriteStep::kWriteHalf,
+                                    files::WriteStep::kFlush, files::WriteStep::kRename};
   const std::string replacement = "[软件参数]\r\n卡号=" + std::string(5000, '7') + "\r\n";
   for (const bool existing : {true, false}) {
     for (const files::WriteStep failing : steps) {
