@@ -49,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 struct Progress {
   std::atomic<std::uint64_t> started;
   std::atomic<std::uint64_t> completed;
+  std::atomic<std::int64_t> lastWriteNanoseconds;  // how long the last completed write took
 };
 
 // A file of some size, so that a kill often lands inside a write: another
@@ -87,12 +88,15 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
   for (std::uint64_t k = from;; ++k) {
     progress->started = k;
     const std::string value = Value(k);
+    const auto begin = Clock::now();
     try {
       ini.WriteString(u"软件参数", u"卡号", std::u16string(value.begin(), value.end()));
     } catch (const lanxitong::EIniFileException& e) {
       std::fprintf(stderr, "writer: %s\n", e.what());
       _exit(3);
     }
+    progress->lastWriteNanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
     progress->completed = k;
   }
 }
@@ -145,13 +149,17 @@ int main(int argc, char** argv) {
     writeTime = std::min(writeTime, Clock::now() - timing);
   }
   std::ofstream(file, std::ios::binary | std::ios::trunc) << Version(0);
-  const auto window = std::chrono::duration_cast<std::chrono::microseconds>(writeTime * 3);
+  // Writes slow down when the disk is busy: the window follows the time the
+  // writers' own writes take.
+  double typicalNanoseconds =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(writeTime).count());
+  const std::uint64_t maxKills = 20 * std::max(wantKills, wantWrites);
 
   std::uint64_t kills = 0, writes = 0, killedInsideWrite = 0, torn = 0, oldKept = 0, newMade = 0;
   std::size_t maxLeft = 0;
   std::uint64_t current = 0;  // the version the file holds
   const auto start = Clock::now();
-  while (kills < wantKills || writes < wantWrites) {
+  while ((kills < wantKills || writes < wantWrites) && kills < maxKills) {
     progress->started = current;
     progress->completed = current;
     const pid_t pid = ::fork();
@@ -160,7 +168,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (pid == 0) Writer(file, progress, current + 1);
-    const auto delay = std::uniform_int_distribution<std::int64_t>(0, window.count())(random);
+    const auto window = static_cast<std::int64_t>(3 * typicalNanoseconds / 1000);
+    const auto delay = std::uniform_int_distribution<std::int64_t>(0, window)(random);
     const struct timespec pause = {static_cast<time_t>(delay / 1000000),
                                    static_cast<long>(delay % 1000000 * 1000)};
     ::nanosleep(&pause, nullptr);
@@ -175,6 +184,10 @@ int main(int argc, char** argv) {
     ++kills;
     const std::uint64_t started = progress->started, completed = progress->completed;
     writes += completed - current;
+    if (completed > current) {
+      typicalNanoseconds =
+          0.8 * typicalNanoseconds + 0.2 * static_cast<double>(progress->lastWriteNanoseconds);
+    }
 
     const std::vector<std::string> left = Temporaries(folder);
     maxLeft = std::max(maxLeft, left.size());
@@ -211,17 +224,20 @@ int main(int argc, char** argv) {
   std::printf(
       "crash loop (seed %llu): %llu kills, %llu writes completed, %llu kills inside a write "
       "(temporary file left), file afterwards: %llu old version, %llu new version, %llu torn; "
-      "at most %zu temporary file left at once, %zu after the next write; one write %.2f ms, "
+      "at most %zu temporary file left at once, %zu after the next write; one write %.2f ms "
+      "at first, %.2f ms at the end, "
       "%.1f s in all\n",
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(kills),
       static_cast<unsigned long long>(writes), static_cast<unsigned long long>(killedInsideWrite),
       static_cast<unsigned long long>(oldKept), static_cast<unsigned long long>(newMade),
       static_cast<unsigned long long>(torn), maxLeft, leftAtEnd,
-      std::chrono::duration<double, std::milli>(writeTime).count(), seconds);
+      std::chrono::duration<double, std::milli>(writeTime).count(), typicalNanoseconds / 1e6,
+      seconds);
 
   std::error_code error;
   fs::remove_all(folder, error);
-  const bool ok = torn == 0 && maxLeft <= 1 && leftAtEnd == 0 && killedInsideWrite > 0;
+  const bool ok = torn == 0 && maxLeft <= 1 && leftAtEnd == 0 && killedInsideWrite > 0 &&
+                  kills >= wantKills && writes >= wantWrites;
   if (!ok) std::fprintf(stderr, "FAILED\n");
   return ok ? 0 : 1;
 }
