@@ -137,8 +137,8 @@ const Swap kSwaps[] = {
 
 TEST(FileTrust, NameChangedBetweenReadAndReplacement) {
   const files::WriteStep steps[] = {files::WriteStep::kCreateTemporary,
-                                    files::WriteStep::kWriteHalf, files::WriteStep::kFlush,
-                                    files::WriteStep::kRename};
+                                    files::WriteStep::kSetPermissions, files::WriteStep::kWriteHalf,
+                                    files::WriteStep::kFlush, files::WriteStep::kRename};
   for (const Swap& swap : kSwaps) {
     for (const files::WriteStep at : steps) {
       SCOPED_TRACE(std::string(swap.name) + ", before step " +
