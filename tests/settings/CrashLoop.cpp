@@ -50,7 +50,14 @@ struct Progress {
   std::atomic<std::uint64_t> started;
   std::atomic<std::uint64_t> completed;
   std::atomic<std::int64_t> lastWriteNanoseconds;  // how long the last completed write took
+  std::atomic<std::int64_t> forkedAt;              // steady clock, just before the fork
+  std::atomic<std::int64_t> startupNanoseconds;    // from the fork to the first write
 };
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 // A file of some size, so that a kill often lands inside a write: another
 // section of 16 KiB, then the card number.
@@ -84,6 +91,7 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
 }
 
 [[noreturn]] void Writer(const fs::path& file, Progress* progress, std::uint64_t from) {
+  progress->startupNanoseconds = Now() - progress->forkedAt;
   lanxitong::TIniFile ini(file);
   for (std::uint64_t k = from;; ++k) {
     progress->started = k;
@@ -149,10 +157,27 @@ int main(int argc, char** argv) {
     writeTime = std::min(writeTime, Clock::now() - timing);
   }
   std::ofstream(file, std::ios::binary | std::ios::trunc) << Version(0);
-  // Writes slow down when the disk is busy: the window follows the time the
-  // writers' own writes take.
+  // Writes slow down when the disk is busy, and a new process takes a while to
+  // start (long under AddressSanitizer): the window follows what the writers
+  // themselves took, the start and three writes.
   double typicalNanoseconds =
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(writeTime).count());
+  double startupNanoseconds = 0;
+  for (int i = 0; i < 5; ++i) {
+    progress->forkedAt = Now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      progress->startupNanoseconds = Now() - progress->forkedAt;
+      _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+      std::perror("fork");
+      return 2;
+    }
+    startupNanoseconds =
+        std::max(startupNanoseconds, static_cast<double>(progress->startupNanoseconds));
+  }
   const std::uint64_t maxKills = 20 * std::max(wantKills, wantWrites);
 
   std::uint64_t kills = 0, writes = 0, killedInsideWrite = 0, torn = 0, oldKept = 0, newMade = 0;
@@ -162,13 +187,15 @@ int main(int argc, char** argv) {
   while ((kills < wantKills || writes < wantWrites) && kills < maxKills) {
     progress->started = current;
     progress->completed = current;
+    progress->forkedAt = Now();
     const pid_t pid = ::fork();
     if (pid < 0) {
       std::perror("fork");
       return 2;
     }
     if (pid == 0) Writer(file, progress, current + 1);
-    const auto window = static_cast<std::int64_t>(3 * typicalNanoseconds / 1000);
+    const auto window =
+        static_cast<std::int64_t>((startupNanoseconds + 3 * typicalNanoseconds) / 1000);
     const auto delay = std::uniform_int_distribution<std::int64_t>(0, window)(random);
     const struct timespec pause = {static_cast<time_t>(delay / 1000000),
                                    static_cast<long>(delay % 1000000 * 1000)};
@@ -184,6 +211,10 @@ int main(int argc, char** argv) {
     ++kills;
     const std::uint64_t started = progress->started, completed = progress->completed;
     writes += completed - current;
+    if (started > current) {
+      startupNanoseconds =
+          0.8 * startupNanoseconds + 0.2 * static_cast<double>(progress->startupNanoseconds);
+    }
     if (completed > current) {
       typicalNanoseconds =
           0.8 * typicalNanoseconds + 0.2 * static_cast<double>(progress->lastWriteNanoseconds);
@@ -225,19 +256,19 @@ int main(int argc, char** argv) {
       "crash loop (seed %llu): %llu kills, %llu writes completed, %llu kills inside a write "
       "(temporary file left), file afterwards: %llu old version, %llu new version, %llu torn; "
       "at most %zu temporary file left at once, %zu after the next write; one write %.2f ms "
-      "at first, %.2f ms at the end, "
+      "at first, %.2f ms at the end, start of a writer %.2f ms, "
       "%.1f s in all\n",
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(kills),
       static_cast<unsigned long long>(writes), static_cast<unsigned long long>(killedInsideWrite),
       static_cast<unsigned long long>(oldKept), static_cast<unsigned long long>(newMade),
       static_cast<unsigned long long>(torn), maxLeft, leftAtEnd,
       std::chrono::duration<double, std::milli>(writeTime).count(), typicalNanoseconds / 1e6,
-      seconds);
+      startupNanoseconds / 1e6, seconds);
 
   std::error_code error;
   fs::remove_all(folder, error);
   const bool ok = torn == 0 && maxLeft <= 1 && leftAtEnd == 0 && killedInsideWrite > 0 &&
                   kills >= wantKills && writes >= wantWrites;
-  if (!ok) std::fprintf(stderr, "FAILED\n");
+  if (!ok) std::fprintf(stderr, "\nFAILED\n");
   return ok ? 0 : 1;
 }
