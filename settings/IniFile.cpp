@@ -40,7 +40,7 @@ std::u16string TIniFile::ReadString(std::u16string_view section, std::u16string_
   std::optional<std::u16string> value;
   try {
     const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes);
-    if (content.outcome == files::ReadOutcome::Read) {
+    if (content.outcome == files::ReadOutcome::kRead) {
       value = ini::FindValue(content.bytes, section, ident);
     }
   } catch (const std::exception&) {
@@ -53,16 +53,17 @@ void TIniFile::WriteString(std::u16string_view section, std::u16string_view iden
                            std::u16string_view value) {
   bool written = false;
   try {
-    const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes);
+    // Read, changed and replaced in one: the file replaced is the one read.
     // A file that is there but cannot be read whole is not replaced: its
     // content would be lost.
-    if (content.outcome != files::ReadOutcome::Failed) {
-      const std::optional<std::string> updated =
-          ini::SetValue(content.bytes, section, ident, value);
-      // A file grown past the limit could no longer be read back.
-      written = updated && updated->size() <= MaxFileBytes &&
-                files::ReplaceFileWhole(fileName_, *updated);
-    }
+    written = files::UpdateFileWhole(
+        fileName_, MaxFileBytes,
+        [&](const files::FileContent& content) -> std::optional<std::string> {
+          std::optional<std::string> updated = ini::SetValue(content.bytes, section, ident, value);
+          // A file grown past the limit could no longer be read back.
+          if (updated && updated->size() > MaxFileBytes) return std::nullopt;
+          return updated;
+        });
   } catch (const std::exception&) {
     written = false;
   }

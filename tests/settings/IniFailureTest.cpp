@@ -186,8 +186,9 @@ TEST_F(IniFailure, FifoNeitherReadNorReplaced) {
 // stays, and no temporary file is left. The temporary file sits beside the
 // file it replaces.
 TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
-  const files::WriteStep steps[] = {files::WriteStep::CreateTemporary, files::WriteStep::WriteHalf,
-                                    files::WriteStep::Flush, files::WriteStep::Rename};
+  const files::WriteStep steps[] = {files::WriteStep::kCreateTemporary,
+                                    files::WriteStep::kSetPermissions, files::WriteStep::kWriteHalf,
+                                    files::WriteStep::kFlush, files::WriteStep::kRename};
   const std::string replacement = "[软件参数]\r\n卡号=" + std::string(5000, '7') + "\r\n";
   for (const bool existing : {true, false}) {
     for (const files::WriteStep failing : steps) {
@@ -204,7 +205,7 @@ TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
         return s != failing;
       });
       EXPECT_FALSE(done);
-      if (failing != files::WriteStep::CreateTemporary) {
+      if (failing != files::WriteStep::kCreateTemporary) {
         // While it was written, one more file stood in the same folder.
         EXPECT_EQ(seen.back().size(), existing ? 2u : 1u);
       }
