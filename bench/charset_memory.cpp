@@ -11,8 +11,8 @@
 // character, as ICU writes them), and those characters' own encodings
 // repeated. For each it prints code units per byte (the page text) and UTF-8
 // bytes per byte (the tag removal's copy); the estimate of the extraction's
-// memory per body byte is three UTF-16 copies (the page, the record without
-// its cell attribute, the answer) and the UTF-8 copy.
+// memory per body byte is what the tag removal holds: two UTF-16 copies (the
+// record without its cell attribute, the answer) and the UTF-8 copy.
 //
 // Then, for the N worst charsets by that estimate and for each CHARSET named,
 // one query of an M MiB result page (default 16) whose record is that input:
@@ -52,7 +52,7 @@ struct Expansion {
   std::string unit;  // repeated after the prefix
   double units = 0;  // UTF-16 code units per byte of the repeated part
   double utf8 = 0;   // UTF-8 bytes per byte of the repeated part
-  double Estimate() const { return 3 * 2 * units + utf8; }
+  double Estimate() const { return 2 * 2 * units + utf8; }
 };
 
 struct Charset {
