@@ -1,5 +1,6 @@
 // ExtractCardResult on any page: it answers, without failing, exactly what
-// the plain sequence of its steps answers, and:
+// the plain sequence of its steps answers (and so does the form that takes
+// the page and lets it go early), and:
 //  - no result exactly when the page lacks the home-page link 返回首页;
 //  - the answer holds no tag that the tag rule would remove, and no unpaired
 //    surrogate;
@@ -14,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "query/extract/ExtractCardResult.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ReferenceText.h"
+#include "query/extract/ExtractCardResult.h"
 #include "query/extract/TextOps.h"
 
 namespace {
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::u16string> answer = lanxitong::ExtractCardResult(page);
   Check(answer.has_value() == (page.find(u"返回首页") != std::u16string::npos));
   Check(answer == reference::ExtractCardResult(page));
+  Check(lanxitong::ExtractCardResultReleasingPage(std::u16string(page)) == answer);
   if (answer) {
     Check(answer->size() <= page.size() + page.size() / 2);
     Check(lanxitong::StripTags(*answer) == *answer);

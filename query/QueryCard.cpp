@@ -2,6 +2,8 @@
 
 #include <lanxitong/BuildSettings.h>
 
+#include <utility>
+
 #include "query/charset/Charset.h"
 #include "query/extract/ExtractCardResult.h"
 #include "query/extract/TextOps.h"
@@ -27,11 +29,13 @@ std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
   {
     // The reply's bytes are let go as soon as the page text is made, before
     // the extraction, so that only one of the two large copies outlives this
-    // step. (Assigning an empty string would keep the body's buffer.)
+    // step. (Assigning an empty string would keep the body's buffer.) The
+    // extraction in turn lets the page go once it has its own copy of the
+    // record.
     const HttpReply reply = ExchangeHttp(endpoint, request, limits, cancel);
     page = DecodePage(reply.contentType, reply.body);
   }
-  return ExtractCardResult(page);
+  return ExtractCardResultReleasingPage(std::move(page));
 }
 
 }  // namespace lanxitong

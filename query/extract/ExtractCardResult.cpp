@@ -46,9 +46,9 @@ std::u16string BreakBeforeLabels(std::u16string_view text, std::size_t first) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
+// The steps on `page`; `owner`, when given, holds the page and is emptied
+// (its buffer freed) once nothing points into it any more.
+std::optional<std::u16string> Extract(std::u16string_view page, std::u16string* owner) {
   // A page without the link back to the home page is no result page. The
   // kept part starts at the first "</form>": the count is one short of the
   // rest of the page, so the page's last code unit is dropped; with no
@@ -92,6 +92,10 @@ std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
   // in what the attribute removal left, so a label that the removal brings
   // together still gets its line break; what is inserted is never searched.
   std::u16string storage;
+  // Once `text` lies in `storage`, nothing points into the page.
+  const auto releasePage = [owner] {
+    if (owner != nullptr) std::u16string().swap(*owner);
+  };
   const detail::SearchHit hit =
       detail::SearchAny(text, kCellColorAttribute, kBalanceLabel, kExpiryLabel, 0);
   if (hit.index != npos) {
@@ -99,16 +103,28 @@ std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
     if (attribute != npos) {
       storage = detail::ReplaceAllFrom(text, kCellColorAttribute, u"", attribute);
       text = storage;
+      releasePage();
     }
     const std::size_t label = detail::SearchAny(text, kBalanceLabel, kExpiryLabel, 0).index;
     if (label != npos) {
       std::u16string broken = BreakBeforeLabels(text, label);
       storage = std::move(broken);
       text = storage;
+      releasePage();
     }
   }
 
   return StripTags(text);
+}
+
+}  // namespace
+
+std::optional<std::u16string> ExtractCardResult(std::u16string_view page) {
+  return Extract(page, nullptr);
+}
+
+std::optional<std::u16string> ExtractCardResultReleasingPage(std::u16string&& page) {
+  return Extract(page, &page);
 }
 
 }  // namespace lanxitong

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "query/extract/ExtractCardResult.h"
 #include "fuzz/ReferenceText.h"
+#include "query/extract/ExtractCardResult.h"
 #include "query/extract/TextOps.h"
 
 namespace lanxitong {
@@ -123,7 +123,8 @@ TEST(ExtractCardResult, Records) {
 
 // Random pages made of the markers, the labels, pieces of them and tags, in
 // any order and number: the extraction must answer what the plain sequence
-// of plain reference operations answers.
+// of plain reference operations answers; so must the form that takes the page
+// and lets it go early.
 TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
   const std::u16string pieces[] = {
       u"返回首页"s,
@@ -158,7 +159,9 @@ TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
     std::u16string page;
     const std::size_t length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) page += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(ExtractCardResult(page), reference::ExtractCardResult(page))
+    const std::optional<std::u16string> expected = reference::ExtractCardResult(page);
+    ASSERT_EQ(ExtractCardResult(page), expected) << ::testing::PrintToString(page);
+    ASSERT_EQ(ExtractCardResultReleasingPage(std::u16string(page)), expected)
         << ::testing::PrintToString(page);
   }
 }
