@@ -91,8 +91,8 @@ void CheckRestKept(const std::string& before, const std::string& after, bool utf
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using lanxitong::EIniFileException;
-  using lanxitong::TIniFile;
+  using lanxitong::SettingsWriteError;
+  using lanxitong::IniFile;
   const std::string before =
       size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
   const fs::path path = Folder() / "Config.ini";
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(before.data(), static_cast<std::streamsize>(before.size()));
   }
-  TIniFile ini(path);
+  IniFile ini(path);
   const std::u16string found = ini.ReadString(kSection, kKey, u"\x01");
-  Check(found.size() <= TIniFile::MaxValueLength);
+  Check(found.size() <= IniFile::MaxValueLength);
 
   // The value to write, picked by the input so that every kind is tried.
   static const std::u16string kValues[] = {u"6217000012345678", u"", u" 12 34.5 ", u"你好",
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool damaged = IsUtf16(encoding) && size % 2 != 0;
   try {
     ini.WriteString(kSection, kKey, value);
-  } catch (const EIniFileException&) {
+  } catch (const SettingsWriteError&) {
     Check(damaged);
     Check(ReadBytes(path) == before);
     return 0;

@@ -15,8 +15,8 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // At most MaxValueLength units, never ending on the first half of a pair: a
 // lone surrogate could not be written back to a UTF-8 or GBK file.
 std::u16string Limited(std::u16string_view text) {
-  if (text.size() > TIniFile::MaxValueLength) {
-    text = text.substr(0, TIniFile::MaxValueLength);
+  if (text.size() > IniFile::MaxValueLength) {
+    text = text.substr(0, IniFile::MaxValueLength);
     if (IsHighSurrogate(text.back())) text.remove_suffix(1);
   }
   return std::u16string(text);
@@ -33,9 +33,9 @@ std::string Utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
-std::u16string TIniFile::ReadString(std::u16string_view section, std::u16string_view ident,
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view ident,
                                     std::u16string_view defaultValue) const {
   std::optional<std::u16string> value;
   try {
@@ -49,7 +49,7 @@ std::u16string TIniFile::ReadString(std::u16string_view section, std::u16string_
   return Limited(value ? *value : defaultValue);
 }
 
-void TIniFile::WriteString(std::u16string_view section, std::u16string_view ident,
+void IniFile::WriteString(std::u16string_view section, std::u16string_view ident,
                            std::u16string_view value) {
   bool written = false;
   try {
@@ -67,7 +67,7 @@ void TIniFile::WriteString(std::u16string_view section, std::u16string_view iden
   } catch (const std::exception&) {
     written = false;
   }
-  if (!written) throw EIniFileException("Unable to write to " + Utf8(fileName_));
+  if (!written) throw SettingsWriteError("Unable to write to " + Utf8(fileName_));
 }
 
 }  // namespace lanxitong

@@ -11,7 +11,7 @@ namespace lanxitong {
 
 // Raised when a value cannot be written; the message is
 // "Unable to write to <full path of the file>" (UTF-8).
-class EIniFileException : public std::runtime_error {
+class SettingsWriteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -22,7 +22,7 @@ class EIniFileException : public std::runtime_error {
 // The file may be UTF-8 (with or without a byte order mark), UTF-16 with a
 // byte order mark, or GBK; a write keeps its encoding, and a new file is
 // UTF-8 without a byte order mark.
-class TIniFile {
+class IniFile {
  public:
   // A file larger than this is not read: ReadString answers the default and
   // WriteString raises, leaving the file alone. Nor does a write make a file
@@ -32,7 +32,7 @@ class TIniFile {
   // The longest answer of ReadString, in UTF-16 code units.
   static constexpr std::size_t MaxValueLength = 2047;
 
-  explicit TIniFile(std::filesystem::path fileName);
+  explicit IniFile(std::filesystem::path fileName);
 
   const std::filesystem::path& FileName() const { return fileName_; }
 
@@ -50,7 +50,7 @@ class TIniFile {
   // the file, the section (at the end of the file) or the key (after the last
   // non-blank line of its section) as needed; every other byte of the file
   // stays as it was. The file is replaced whole or not at all.
-  // Throws EIniFileException when the file cannot be written, and when the
+  // Throws SettingsWriteError when the file cannot be written, and when the
   // text cannot be stored faithfully: a CR or LF in any argument (it would
   // split the line), an "=" in `ident` or an `ident` that would read as a
   // header or a comment, a character the file's encoding cannot hold (no "?"

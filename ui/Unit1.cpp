@@ -20,7 +20,7 @@ namespace lanxitong {
 TForm1* Form1 = nullptr;
 QString ProductCode;
 QString ProductTitle;
-std::unique_ptr<TIniFile> SettingsIni;
+std::unique_ptr<IniFile> SettingsIni;
 
 namespace {
 
@@ -116,7 +116,7 @@ void TForm1::FormCreate(QObject*) {
   setWindowTitle(ProductTitle + Edit_SoftVer->text());
   PageControl1->setTabText(0, ProductTitle);
   settingsLocation_ = seams_.settingsLocation();
-  SettingsIni = std::make_unique<TIniFile>(settingsLocation_->readPath);
+  SettingsIni = std::make_unique<IniFile>(settingsLocation_->readPath);
   const std::u16string saved = SettingsIni->ReadString(kSection, kCardNumberKey, u"");
   if (!saved.empty()) ComboBox_Url->setEditText(QString::fromStdU16String(saved));
 }
@@ -151,7 +151,7 @@ void TForm1::Button3Click(QObject*) {
     return;
   }
   if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
-  SettingsIni = std::make_unique<TIniFile>(PrepareSettingsWrite(*settingsLocation_));
+  SettingsIni = std::make_unique<IniFile>(PrepareSettingsWrite(*settingsLocation_));
   SettingsIni->WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
   // The query runs on a worker thread; the window keeps repainting meanwhile

@@ -94,6 +94,6 @@ class TForm1 : public TForm {
 extern TForm1* Form1;
 extern QString ProductCode;
 extern QString ProductTitle;
-extern std::unique_ptr<TIniFile> SettingsIni;
+extern std::unique_ptr<IniFile> SettingsIni;
 
 }  // namespace lanxitong

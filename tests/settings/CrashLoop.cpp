@@ -1,4 +1,4 @@
-// Crash loop: a writer process doing real TIniFile writes is killed with
+// Crash loop: a writer process doing real IniFile writes is killed with
 // SIGKILL at random moments, over and over. After every kill the settings
 // file must be the old version or the new one, byte for byte, and at most one
 // temporary file may be left; the next write removes it.
@@ -92,14 +92,14 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
 
 [[noreturn]] void Writer(const fs::path& file, Progress* progress, std::uint64_t from) {
   progress->startupNanoseconds = Now() - progress->forkedAt;
-  lanxitong::TIniFile ini(file);
+  lanxitong::IniFile ini(file);
   for (std::uint64_t k = from;; ++k) {
     progress->started = k;
     const std::string value = Value(k);
     const auto begin = Clock::now();
     try {
       ini.WriteString(u"软件参数", u"卡号", std::u16string(value.begin(), value.end()));
-    } catch (const lanxitong::EIniFileException& e) {
+    } catch (const lanxitong::SettingsWriteError& e) {
       std::fprintf(stderr, "writer: %s\n", e.what());
       _exit(3);
     }
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   auto writeTime = Clock::duration::max();
   for (int i = 0; i < 20; ++i) {
     const auto timing = Clock::now();
-    lanxitong::TIniFile(file).WriteString(u"软件参数", u"卡号", u"0.");
+    lanxitong::IniFile(file).WriteString(u"软件参数", u"卡号", u"0.");
     writeTime = std::min(writeTime, Clock::now() - timing);
   }
   std::ofstream(file, std::ios::binary | std::ios::trunc) << Version(0);
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   // One more write cleans up whatever the last kill left.
-  lanxitong::TIniFile(file).WriteString(u"软件参数", u"卡号", u"1");
+  lanxitong::IniFile(file).WriteString(u"软件参数", u"卡号", u"1");
   const std::size_t leftAtEnd = Temporaries(folder).size();
 
   std::printf(

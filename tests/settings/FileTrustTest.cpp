@@ -154,7 +154,7 @@ TEST(FileTrust, NameChangedBetweenReadAndReplacement) {
 
       std::optional<std::string> seen;
       const bool done = files::UpdateFileWhole(
-          root / "app/Config.ini", TIniFile::MaxFileBytes,
+          root / "app/Config.ini", IniFile::MaxFileBytes,
           [&](const files::FileContent& content) -> std::optional<std::string> {
             seen = content.bytes;
             return kNew;
@@ -185,7 +185,7 @@ TEST(FileTrust, NameChangedBetweenReadAndReplacement) {
   }
 }
 
-// Through TIniFile: the same swap seen as the user sees it, the usual error
+// Through IniFile: the same swap seen as the user sees it, the usual error
 // and the file left as it was. (A link the user made in a private folder is
 // followed when it is there from the start; see SymbolicLinkFollowed.)
 TEST(FileTrust, RefusedSwapIsTheUsualWriteError) {
@@ -194,7 +194,7 @@ TEST(FileTrust, RefusedSwapIsTheUsualWriteError) {
   test::WriteBytes(file, kContent);
   test::WriteBytes(folder.Path() / "victim.ini", kVictim);
   const bool done = files::UpdateFileWhole(
-      file, TIniFile::MaxFileBytes, [](const files::FileContent&) { return kNew; },
+      file, IniFile::MaxFileBytes, [](const files::FileContent&) { return kNew; },
       [&](files::WriteStep s) {
         if (s == files::WriteStep::kRename) {
           fs::remove(file);
@@ -258,7 +258,7 @@ TEST(FileTrust, LinksInSharedFolders) {
     Chown(shared, c.folderOwner, c.folderOwner);
     Chmod(shared, c.folderMode);
 
-    TIniFile ini(path);
+    IniFile ini(path);
     if (c.followed) {
       EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"默认");  // no such key yet
       ini.WriteString(kSection, kKey, u"42");
@@ -271,7 +271,7 @@ TEST(FileTrust, LinksInSharedFolders) {
       try {
         ini.WriteString(kSection, kKey, u"42");
         ADD_FAILURE() << "no exception";
-      } catch (const EIniFileException& e) {
+      } catch (const SettingsWriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
       }
       EXPECT_EQ(test::ReadBytes(own / "Config.ini"), kVictim + "[软件参数]\n卡号=7\n");
@@ -410,7 +410,7 @@ TEST(FileTrust, RootKeepsOwnerAndGroup) {
   test::WriteBytes(file, kContent);
   Chown(file, kPlanter, kSharedGroup);
   Chmod(file, 0640);
-  TIniFile(file).WriteString(kSection, kKey, u"42");
+  IniFile(file).WriteString(kSection, kKey, u"42");
   const struct stat st = Lstat(file);
   EXPECT_EQ(st.st_uid, kPlanter);
   EXPECT_EQ(st.st_gid, kSharedGroup);
@@ -500,7 +500,7 @@ TEST(FileTrust, LeftoverTemporariesRemoved) {
     }
     if (!l.removed) kept.insert(l.name);
   }
-  TIniFile(root / "Config.ini").WriteString(kSection, kKey, u"42");
+  IniFile(root / "Config.ini").WriteString(kSection, kKey, u"42");
   EXPECT_EQ(test::Entries(root), kept);
   EXPECT_EQ(test::ReadBytes(root / "target.ini"), kVictim);
   EXPECT_EQ(test::ReadBytes(root / "Config.ini"), "; 设置\r\n[软件参数]\r\n卡号=42\r\n");
@@ -515,7 +515,7 @@ TEST(FileTrust, OthersLeftoverKept) {
   Chown(leftover, kPlanter, kPlanter);
   const struct timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-  TIniFile(folder.Path() / "Config.ini").WriteString(kSection, kKey, u"42");
+  IniFile(folder.Path() / "Config.ini").WriteString(kSection, kKey, u"42");
   EXPECT_EQ(test::Entries(folder.Path()), (std::set<std::string>{"Config.ini", kTemporary}));
 }
 

@@ -87,7 +87,7 @@ const DamageCase kDamageCases[] = {
     // Huge lines: the value itself, a header that never closes, a line in the
     // section with no end.
     {"MegabyteValue", "[软件参数]\r\n卡号=" + Digits(1 << 20) + "\r\n[其他]\r\nx=1\r\n",
-     Digits16(TIniFile::MaxValueLength), "[软件参数]\r\n卡号=7\r\n[其他]\r\nx=1\r\n"},
+     Digits16(IniFile::MaxValueLength), "[软件参数]\r\n卡号=7\r\n[其他]\r\nx=1\r\n"},
     {"MegabyteUnclosedHeader", "[" + kMegabyte, std::u16string(kDefault),
      "[" + kMegabyte + "\r\n[软件参数]\r\n卡号=7\r\n"},
     {"MegabyteLineInSection", "[软件参数]\r\n" + kMegabyte, std::u16string(kDefault),
@@ -103,7 +103,7 @@ class DamageTable : public ::testing::TestWithParam<DamageCase> {
 TEST_P(DamageTable, ReadsValueOrDefaultAndWritesWholeOrNothing) {
   const DamageCase& c = GetParam();
   test::WriteBytes(file_, c.before);
-  TIniFile ini(file_);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), c.read);
   EXPECT_EQ(test::ReadBytes(file_), c.before) << "a read changed the file";
 
@@ -112,7 +112,7 @@ TEST_P(DamageTable, ReadsValueOrDefaultAndWritesWholeOrNothing) {
     EXPECT_EQ(test::ReadBytes(file_), *c.after);
     EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), u"7");
   } else {
-    EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), EIniFileException);
+    EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), SettingsWriteError);
     EXPECT_EQ(test::ReadBytes(file_), c.before);
   }
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
@@ -131,16 +131,16 @@ class IniDamage : public ::testing::Test {
 // key added at its end as long as the file stays within the limit.
 TEST_F(IniDamage, FileOfLineBreaksUpToTheLimit) {
   const std::string added = "[软件参数]\n卡号=7\n";
-  const std::string before(TIniFile::MaxFileBytes - added.size(), '\n');
+  const std::string before(IniFile::MaxFileBytes - added.size(), '\n');
   test::WriteBytes(file_, before);
-  TIniFile ini(file_);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), kDefault);
   ini.WriteString(kSection, kKey, u"7");
-  EXPECT_EQ(fs::file_size(file_), TIniFile::MaxFileBytes);
+  EXPECT_EQ(fs::file_size(file_), IniFile::MaxFileBytes);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), u"7");
   // One more code unit in the value would pass the limit: refused, kept.
-  EXPECT_THROW(ini.WriteString(kSection, kKey, u"78"), EIniFileException);
-  EXPECT_EQ(fs::file_size(file_), TIniFile::MaxFileBytes);
+  EXPECT_THROW(ini.WriteString(kSection, kKey, u"78"), SettingsWriteError);
+  EXPECT_EQ(fs::file_size(file_), IniFile::MaxFileBytes);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), u"7");
 }
 
@@ -149,7 +149,7 @@ TEST_F(IniDamage, HundredThousandKeysBeforeTheKey) {
   std::string before = "[软件参数]\r\n";
   for (int i = 0; i < 100000; ++i) before += "k" + std::to_string(i) + "=v\r\n";
   test::WriteBytes(file_, before + "卡号=5\r\n");
-  TIniFile ini(file_);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), u"5");
   ini.WriteString(kSection, kKey, u"7");
   EXPECT_EQ(test::ReadBytes(file_), before + "卡号=7\r\n");
@@ -163,9 +163,9 @@ TEST_F(IniDamage, LinkToEndlessDeviceNeitherReadNorWritten) {
     if (!fs::exists(device)) continue;
     fs::remove(file_);
     fs::create_symlink(device, file_);
-    TIniFile ini(file_);
+    IniFile ini(file_);
     EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), kDefault) << device;
-    EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), EIniFileException) << device;
+    EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), SettingsWriteError) << device;
     EXPECT_TRUE(fs::is_symlink(file_)) << device;
     EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"}) << device;
   }
@@ -174,9 +174,9 @@ TEST_F(IniDamage, LinkToEndlessDeviceNeitherReadNorWritten) {
 // A link to itself: no read, no write, no hang.
 TEST_F(IniDamage, LinkLoopNeitherReadNorWritten) {
   fs::create_symlink("Config.ini", file_);
-  TIniFile ini(file_);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, kDefault), kDefault);
-  EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), EIniFileException);
+  EXPECT_THROW(ini.WriteString(kSection, kKey, u"7"), SettingsWriteError);
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
 }
@@ -200,7 +200,7 @@ TEST_F(IniDamage, ReaderNeverSeesAHalfWrittenFile) {
       ++reads;
     }
   });
-  TIniFile ini(file_);
+  IniFile ini(file_);
   for (int i = 0; i < 20; ++i) ini.WriteString(kSection, kKey, i % 2 ? u"1" : u"2");
   // Let the reader see the last version at least once.
   const int seenBefore = reads;

@@ -28,13 +28,13 @@ const std::string kContent = "; 设置\r\n[软件参数]\r\n卡号=1234\r\n\r\n[
 
 class IniFailure : public ::testing::Test {
  protected:
-  // The write raises EIniFileException with the full path in its message.
+  // The write raises SettingsWriteError with the full path in its message.
   static void ExpectWriteFails(const fs::path& path, std::u16string_view value = u"5678") {
-    TIniFile ini(path);
+    IniFile ini(path);
     try {
       ini.WriteString(kSection, kKey, value);
       ADD_FAILURE() << "no exception";
-    } catch (const EIniFileException& e) {
+    } catch (const SettingsWriteError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
     }
   }
@@ -45,7 +45,7 @@ class IniFailure : public ::testing::Test {
 
 TEST_F(IniFailure, CreatingTouchesNoFile) {
   const fs::path nowhere = folder_.Path() / "missing" / "Config.ini";
-  const TIniFile a(nowhere), b(folder_.Path());
+  const IniFile a(nowhere), b(folder_.Path());
   EXPECT_EQ(a.FileName(), nowhere);
   EXPECT_TRUE(test::Entries(folder_.Path()).empty());
 }
@@ -56,7 +56,7 @@ TEST_F(IniFailure, PathIsDirectory) {
   EXPECT_TRUE(fs::is_directory(file_));
   EXPECT_TRUE(test::Entries(file_).empty());
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
-  EXPECT_EQ(TIniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
+  EXPECT_EQ(IniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
 }
 
 TEST_F(IniFailure, FolderIsRegularFile) {
@@ -65,7 +65,7 @@ TEST_F(IniFailure, FolderIsRegularFile) {
   ExpectWriteFails(notFolder / "Config.ini");
   EXPECT_EQ(test::ReadBytes(notFolder), kContent);
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"lanxitong"});
-  EXPECT_EQ(TIniFile(notFolder / "Config.ini").ReadString(kSection, kKey, u"默认"), u"默认");
+  EXPECT_EQ(IniFile(notFolder / "Config.ini").ReadString(kSection, kKey, u"默认"), u"默认");
 }
 
 TEST_F(IniFailure, FolderMissing) {
@@ -76,11 +76,11 @@ TEST_F(IniFailure, FolderMissing) {
 TEST_F(IniFailure, MessageNamesFullPathInUtf8) {
   const fs::path folder = folder_.Path() / fs::path(u8"程序 文件夹");
   fs::create_directories(folder / "Config.ini");
-  TIniFile ini(folder / "Config.ini");
+  IniFile ini(folder / "Config.ini");
   try {
     ini.WriteString(kSection, kKey, u"1");
     ADD_FAILURE() << "no exception";
-  } catch (const EIniFileException& e) {
+  } catch (const SettingsWriteError& e) {
     const std::u8string path = (folder / "Config.ini").u8string();
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + std::string(path.begin(), path.end()));
     EXPECT_NE(std::string(e.what()).find("/程序 文件夹/Config.ini"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(IniFailure, ReadOnlyFile) {
   ExpectWriteFails(file_);
   EXPECT_EQ(test::ReadBytes(file_), kContent);
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
-  EXPECT_EQ(TIniFile(file_).ReadString(kSection, kKey, u""), u"1234");
+  EXPECT_EQ(IniFile(file_).ReadString(kSection, kKey, u""), u"1234");
 }
 
 TEST_F(IniFailure, ReadOnlyFolder) {
@@ -112,8 +112,8 @@ TEST_F(IniFailure, ReadOnlyFolder) {
   fs::permissions(without, readOnly);
 
   // The start still reads; every write fails.
-  EXPECT_EQ(TIniFile(withFile / "Config.ini").ReadString(kSection, kKey, u""), u"1234");
-  EXPECT_EQ(TIniFile(without / "Config.ini").ReadString(kSection, kKey, u""), u"");
+  EXPECT_EQ(IniFile(withFile / "Config.ini").ReadString(kSection, kKey, u""), u"1234");
+  EXPECT_EQ(IniFile(without / "Config.ini").ReadString(kSection, kKey, u""), u"");
   ExpectWriteFails(withFile / "Config.ini");
   ExpectWriteFails(without / "Config.ini");
   EXPECT_EQ(test::ReadBytes(withFile / "Config.ini"), kContent);
@@ -137,8 +137,8 @@ TEST_F(IniFailure, FailureMidWriteKeepsOldFile) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool raised = false;
   try {
-    TIniFile(file_).WriteString(kSection, kKey, std::u16string(200, u'9'));
-  } catch (const EIniFileException&) {
+    IniFile(file_).WriteString(kSection, kKey, std::u16string(200, u'9'));
+  } catch (const SettingsWriteError&) {
     raised = true;
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -152,7 +152,7 @@ TEST_F(IniFailure, PermissionsKept) {
   test::WriteBytes(file_, kContent);
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(file_, mode);
-  TIniFile(file_).WriteString(kSection, kKey, u"1");
+  IniFile(file_).WriteString(kSection, kKey, u"1");
   EXPECT_EQ(fs::status(file_).permissions(), mode);
 }
 
@@ -160,7 +160,7 @@ TEST_F(IniFailure, SymbolicLinkFollowed) {
   const fs::path real = folder_.Path() / "real.ini";
   test::WriteBytes(real, kContent);
   fs::create_symlink("real.ini", file_);
-  TIniFile(file_).WriteString(kSection, kKey, u"42");
+  IniFile(file_).WriteString(kSection, kKey, u"42");
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_EQ(test::ReadBytes(real), "; 设置\r\n[软件参数]\r\n卡号=42\r\n\r\n[其他]\nx=1");
   EXPECT_EQ(test::Entries(folder_.Path()), (std::set<std::string>{"Config.ini", "real.ini"}));
@@ -176,7 +176,7 @@ TEST_F(IniFailure, DanglingSymbolicLinkRefused) {
 // A FIFO would block a reader forever: it is neither read nor replaced.
 TEST_F(IniFailure, FifoNeitherReadNorReplaced) {
   ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
-  EXPECT_EQ(TIniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
+  EXPECT_EQ(IniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
   ExpectWriteFails(file_);
   EXPECT_TRUE(fs::is_fifo(file_));
 }
@@ -226,7 +226,7 @@ TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
 // Another program may change the file between two calls: each call sees the
 // file as it is, and a write keeps the other program's lines.
 TEST_F(IniFailure, NothingCachedBetweenCalls) {
-  TIniFile ini(file_);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"默认");
   ini.WriteString(kSection, kKey, u"1");
   test::WriteBytes(file_, "[其他]\r\nby=them\r\n[软件参数]\r\n卡号=2\r\n");
@@ -243,7 +243,7 @@ TEST_F(IniFailure, NothingCachedBetweenCalls) {
 TEST_F(IniFailure, HundredMegabyteFileNotLoaded) {
   test::WriteBytes(file_, "[软件参数]\r\n卡号=1\r\n");
   fs::resize_file(file_, 100u << 20);
-  EXPECT_EQ(TIniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
+  EXPECT_EQ(IniFile(file_).ReadString(kSection, kKey, u"默认"), u"默认");
   ExpectWriteFails(file_);
   EXPECT_EQ(fs::file_size(file_), 100u << 20);
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
@@ -252,18 +252,18 @@ TEST_F(IniFailure, HundredMegabyteFileNotLoaded) {
 TEST_F(IniFailure, SizeLimitBoundary) {
   const std::string head = "[软件参数]\r\n卡号=1\r\n";
   test::WriteBytes(file_, head);
-  fs::resize_file(file_, TIniFile::MaxFileBytes);
-  TIniFile ini(file_);
+  fs::resize_file(file_, IniFile::MaxFileBytes);
+  IniFile ini(file_);
   EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"1");
   // A value of the same length keeps the size; a longer one would grow the
   // file past what can be read back, and is refused.
   ini.WriteString(kSection, kKey, u"2");
-  EXPECT_EQ(fs::file_size(file_), TIniFile::MaxFileBytes);
+  EXPECT_EQ(fs::file_size(file_), IniFile::MaxFileBytes);
   EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"2");
   ExpectWriteFails(file_, u"22");
   EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"2");
 
-  fs::resize_file(file_, TIniFile::MaxFileBytes + 1);
+  fs::resize_file(file_, IniFile::MaxFileBytes + 1);
   EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"默认");
   ExpectWriteFails(file_);
 }
@@ -271,7 +271,7 @@ TEST_F(IniFailure, SizeLimitBoundary) {
 TEST_F(IniFailure, OneMegabyteLineKept) {
   const std::string before = "[其他]\r\nx=" + std::string(1 << 20, 'x') + "\n[软件参数]\r\n卡号=1";
   test::WriteBytes(file_, before);
-  TIniFile(file_).WriteString(kSection, kKey, u"2");
+  IniFile(file_).WriteString(kSection, kKey, u"2");
   EXPECT_EQ(test::ReadBytes(file_), before.substr(0, before.size() - 1) + "2");
 }
 

@@ -102,7 +102,7 @@ TEST_P(ReadTable, AnswersValueOrDefault) {
   const ReadCase& c = GetParam();
   const auto path = folder_.Path() / "Config.ini";
   if (c.file) test::WriteBytes(path, *c.file);
-  const TIniFile ini(path);
+  const IniFile ini(path);
   const std::u16string answer = ini.ReadString(c.section, c.ident, u"默认");
   EXPECT_EQ(answer, c.expected) << "answer: " << test::Show(answer);
   // Reading changes nothing.
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Ini, ReadTable, ::testing::ValuesIn(kReadCases),
 
 TEST(IniRead, DefaultIsCutLikeAValue) {
   test::TempFolder folder;
-  const TIniFile ini(folder.Path() / "Config.ini");
+  const IniFile ini(folder.Path() / "Config.ini");
   EXPECT_EQ(ini.ReadString(kSection, kKey, Digits16(3000)), Digits16(2047));
 }
 
@@ -126,7 +126,7 @@ TEST(IniRead, ValueAfterOneMegabyteLine) {
   const auto path = folder.Path() / "Config.ini";
   test::WriteBytes(path, "[其他]\r\nx=" + std::string(1 << 20, 'x') +
                              "\r\n[软件参数]\r\n卡号=" + std::string(1 << 20, '7'));
-  EXPECT_EQ(TIniFile(path).ReadString(kSection, kKey, u""), std::u16string(2047, u'7'));
+  EXPECT_EQ(IniFile(path).ReadString(kSection, kKey, u""), std::u16string(2047, u'7'));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_P(WriteTable, WritesExactBytes) {
   const WriteCase& c = GetParam();
   const auto path = folder_.Path() / "Config.ini";
   if (c.before) test::WriteBytes(path, *c.before);
-  TIniFile ini(path);
+  IniFile ini(path);
   ASSERT_NO_THROW(ini.WriteString(c.section, c.ident, c.value));
   EXPECT_EQ(test::ReadBytes(path), c.after);
   EXPECT_EQ(ini.ReadString(c.section, c.ident, u"默认"), c.value);
@@ -159,11 +159,11 @@ TEST_P(RefusedTable, RaisesAndKeepsFile) {
   const RefusedCase& c = GetParam();
   const auto path = folder_.Path() / "Config.ini";
   if (c.before) test::WriteBytes(path, *c.before);
-  TIniFile ini(path);
+  IniFile ini(path);
   try {
     ini.WriteString(c.section, c.ident, c.value);
     ADD_FAILURE() << "no exception";
-  } catch (const EIniFileException& e) {
+  } catch (const SettingsWriteError& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
   }
   if (c.before) {
@@ -201,7 +201,7 @@ TEST(IniRoundTrip, EveryEncodingGivesBackWhatWasWritten) {
     test::TempFolder folder;
     const auto path = folder.Path() / "Config.ini";
     if (start.file) test::WriteBytes(path, *start.file);
-    TIniFile ini(path);
+    IniFile ini(path);
     auto check = [&](const std::u16string& value) {
       SCOPED_TRACE(std::string(start.name) + " / " + test::Show(value));
       ASSERT_NO_THROW(ini.WriteString(kSection, kKey, value));
@@ -222,7 +222,7 @@ TEST(IniRoundTrip, EveryEncodingGivesBackWhatWasWritten) {
 
 TEST(IniRoundTrip, LongValueWrittenWholeAndReadCut) {
   test::TempFolder folder;
-  TIniFile ini(folder.Path() / "Config.ini");
+  IniFile ini(folder.Path() / "Config.ini");
   const std::u16string value(3000, u'8');
   ini.WriteString(kSection, kKey, value);
   EXPECT_EQ(test::ReadBytes(ini.FileName()),

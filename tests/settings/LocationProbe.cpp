@@ -20,15 +20,15 @@ int main(int argc, char** argv) {
     std::printf("read=%s\nwrite=%s\n", location.readPath.string().c_str(),
                 location.writePath.string().c_str());
     const std::u16string start =
-        TIniFile(location.readPath).ReadString(u"软件参数", u"卡号", u"<none>");
+        IniFile(location.readPath).ReadString(u"软件参数", u"卡号", u"<none>");
     std::printf("start=%s\n", ToUtf8(start).c_str());
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
       try {
         const std::string value = argv[2];
-        TIniFile(PrepareSettingsWrite(location))
+        IniFile(PrepareSettingsWrite(location))
             .WriteString(u"软件参数", u"卡号", std::u16string(value.begin(), value.end()));
         std::printf("written\n");
-      } catch (const EIniFileException& e) {
+      } catch (const SettingsWriteError& e) {
         std::printf("error=%s\n", e.what());
       }
     }

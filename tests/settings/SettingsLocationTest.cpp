@@ -167,11 +167,11 @@ TEST(SettingsLocation, WriteCreatesPrivateFolders) {
   WriteBytes(root.Path() / "plain", "x");
   const fs::path blocked = root.Path() / "plain" / "lanxitong" / "Config.ini";
   EXPECT_EQ(PrepareSettingsWrite({blocked, blocked}), blocked);
-  TIniFile ini(blocked);
+  IniFile ini(blocked);
   try {
     ini.WriteString(u"软件参数", u"卡号", u"1");
     ADD_FAILURE() << "the write succeeded";
-  } catch (const EIniFileException& e) {
+  } catch (const SettingsWriteError& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + blocked.string());
   }
 }
@@ -243,7 +243,7 @@ class SettingsLocationAsUser : public ::testing::Test {
   }
 
   std::string Saved(const fs::path& file) {
-    return test::Utf8(TIniFile(file).ReadString(u"软件参数", u"卡号", u"<none>"));
+    return test::Utf8(IniFile(file).ReadString(u"软件参数", u"卡号", u"<none>"));
   }
 
   TempFolder top_;

@@ -4,7 +4,7 @@
 //   settings_write_helper PATH VALUE   write VALUE (ASCII) as 卡号 in 软件参数
 //   settings_write_helper --read PATH  print the value read, default "默认"
 //
-// Exit status: 0 written (or read), 1 EIniFileException (its message on
+// Exit status: 0 written (or read), 1 SettingsWriteError (its message on
 // standard error), 2 usage.
 #include <cstdio>
 #include <cstring>
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "--read") == 0) {
     const std::u16string value =
-        lanxitong::TIniFile(argv[2]).ReadString(u"软件参数", u"卡号", u"默认");
+        lanxitong::IniFile(argv[2]).ReadString(u"软件参数", u"卡号", u"默认");
     // ASCII as it is, anything else as "?": enough to tell a value from the default.
     std::string shown;
     for (char16_t c : value) shown += c < 0x80 ? static_cast<char>(c) : '?';
@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
   }
   const std::string ascii = argv[2];
   try {
-    lanxitong::TIniFile(argv[1]).WriteString(u"软件参数", u"卡号",
+    lanxitong::IniFile(argv[1]).WriteString(u"软件参数", u"卡号",
                                              std::u16string(ascii.begin(), ascii.end()));
-  } catch (const lanxitong::EIniFileException& e) {
+  } catch (const lanxitong::SettingsWriteError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }

@@ -47,7 +47,7 @@ class QueryExchangeTest : public QObject {
   }
   QString SavedNumber() const {
     return QString::fromStdU16String(
-        TIniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
+        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
   }
   void Start(std::uint16_t port) {
     TForm1::Seams seams;

@@ -93,7 +93,7 @@ class QueryStatusTest : public QObject {
   }
   QString SavedNumber() const {
     return QString::fromStdU16String(
-        TIniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
+        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
   }
   void Start(std::uint16_t port, std::function<bool(const QString&)> openLink = {}) {
     TForm1::Seams seams;

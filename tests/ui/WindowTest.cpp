@@ -65,11 +65,11 @@ class WindowTest : public QObject {
     return seams;
   }
   void SaveNumber(const QString& number) {
-    TIniFile(IniPath()).WriteString(u"软件参数", u"卡号", number.toStdU16String());
+    IniFile(IniPath()).WriteString(u"软件参数", u"卡号", number.toStdU16String());
   }
   QString SavedNumber() const {
     return QString::fromStdU16String(
-        TIniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
+        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
   }
   bool IniExists() const { return std::filesystem::exists(IniPath()); }
   // Creates the window as the program does, and shows and activates it.
@@ -400,7 +400,7 @@ class WindowTest : public QObject {
   void numberSavedUnchangedAndQueried() {
     QFETCH(QString, number);
     Start();
-    TIniFile* before = SettingsIni.get();
+    IniFile* before = SettingsIni.get();
     Form1->ComboBox_Url->setEditText(number);
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     QCOMPARE(SavedNumber(), number);
@@ -504,7 +504,7 @@ class WindowTest : public QObject {
       Form1->ComboBox_Url->setEditText(number);
       QTest::mouseClick(Form1->Button3, Qt::LeftButton);
       QTRY_COMPARE(queried_.size(), before + 1);
-      QCOMPARE(QString::fromStdU16String(TIniFile(own).ReadString(u"软件参数", u"卡号", u"")),
+      QCOMPARE(QString::fromStdU16String(IniFile(own).ReadString(u"软件参数", u"卡号", u"")),
                QString::fromLatin1(number));
     }
     QCOMPARE(SavedNumber(), QStringLiteral("111"));  // the administrator's file is untouched

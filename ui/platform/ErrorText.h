@@ -16,7 +16,7 @@ QString ExceptionMessage(std::exception_ptr failure);
 QString DefaultErrorText(std::exception_ptr failure);
 
 // The name of the failure's class as the language spells it ("std::bad_alloc",
-// "lanxitong::EIniFileException"); "Unknown" for a failure of no known class.
+// "lanxitong::SettingsWriteError"); "Unknown" for a failure of no known class.
 QString ExceptionClassName(std::exception_ptr failure);
 
 // Text of the last-resort box for a failure that escaped the start-up.
