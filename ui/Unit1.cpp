@@ -66,7 +66,9 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   TabSheet3 = ui_->TabSheet3;
   Memo2 = ui_->Memo2;
   contactLine_ = StatusBar1->panelText();
-  queryRunner_ = std::make_unique<QueryRunner>(this);
+  queryRunner_ = std::make_unique<QueryRunner>(this, seams_.startThread);
+  // 退出 during a query does what closing the window does.
+  queryRunner_->SetQuitButton(Button1);
   // The edit inside the number box is what a screen reader meets: it has the
   // box's name, not its contents.
   ComboBox_Url->lineEdit()->setAccessibleName(ComboBox_Url->accessibleName());

@@ -45,6 +45,8 @@ class TForm1 : public TForm {
     QuerySeam queryCard;
     // Opens a link in the default browser; answers whether it could.
     std::function<bool(const QString&)> openLink;
+    // Starts the query's worker thread; a std::thread by default.
+    ThreadStarter startThread;
   };
 
   explicit TForm1(Seams seams = {});

@@ -23,6 +23,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "query/QueryCard.h"
 #include "settings/IniFile.h"
@@ -87,6 +89,8 @@ class QueryStatusTest : public QObject {
   QueryLimits limits_;
   // When set, the query waits for it before it asks the server.
   std::shared_future<void> gate_;
+  // Starts the query's thread; the default when empty.
+  ThreadStarter startThread_;
 
   std::filesystem::path IniPath() const {
     return std::filesystem::path(dir_->filePath("Config.ini").toStdString());
@@ -105,6 +109,7 @@ class QueryStatusTest : public QObject {
       return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
     };
     seams.openLink = std::move(openLink);
+    seams.startThread = startThread_;
     Application->CreateForm(Form1, seams);
     Form1->show();
   }
@@ -121,6 +126,7 @@ class QueryStatusTest : public QObject {
     Application->Title = QString();
     limits_ = QueryLimits{};
     gate_ = {};
+    startThread_ = {};
   }
   void cleanup() {
     Application->DestroyForms();
@@ -207,6 +213,108 @@ class QueryStatusTest : public QObject {
     QCOMPARE(Status(), QStringLiteral("正在查询 10000001…"));
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // A worker thread that cannot be started (a limit on threads, no memory)
+  // ends the query as a failed one: no box, the status tells the failure,
+  // input is back, no request was made, and the next query runs.
+  void threadThatCannotStart_data() {
+    QTest::addColumn<int>("failure");  // 0 thread limit, 1 no memory
+    QTest::addColumn<QString>("status");
+    QTest::newRow("thread limit") << 0 << QStringLiteral("查询失败");
+    QTest::newRow("no memory") << 1 << QStringLiteral("内存不足，查询失败");
+  }
+  void threadThatCannotStart() {
+    QFETCH(int, failure);
+    QFETCH(QString, status);
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("10000001"))));
+    int refusals = 1;
+    startThread_ = [&](std::function<void()> body) {
+      if (refusals > 0) {
+        --refusals;
+        if (failure == 0) {
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        throw std::bad_alloc();
+      }
+      return std::thread(std::move(body));
+    };
+    Start(server.Port());
+    Form1->Memo1->setPlainText(QStringLiteral("kept"));
+    {
+      BoxCatcher catcher;
+      Query(QStringLiteral("10000001"));
+      QVERIFY(!catcher.Box().seen);
+    }
+    QCOMPARE(Status(), status);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+    QCOMPARE(server.Connections(), size_t(0));
+    QVERIFY(!QApplication::overrideCursor());
+
+    // Input is back: typing, 清空 and a double-click reach the window.
+    QTest::keyClick(Form1->ComboBox_Url->lineEdit(), Qt::Key_End);
+    QTest::keyClick(Form1->ComboBox_Url->lineEdit(), Qt::Key_7);
+    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("100000017"));
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+
+    // The next query tries again.
+    Query(QStringLiteral("10000001"));
+    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines("10000001"));
+    QCOMPARE(Status(), kContactLine);
+    QCOMPARE(server.Connections(), size_t(1));
+  }
+
+  // 退出 during a query that the server never answers does what closing the
+  // window does: the window closes, the program's loop ends with code 0 and
+  // nothing more reaches the window. Every other input is still dropped.
+  void quitDuringQueryEndsTheProgram() {
+    ScriptedServer server(ScriptedReply::Silent());
+    Start(server.Port());
+    Form1->Memo1->setPlainText(QStringLiteral("kept"));
+    Form1->ComboBox_Url->setEditText(QStringLiteral("10000001"));
+    bool queryReturned = false;
+    bool othersDropped = false;
+    bool quitClosed = false;
+    QString statusAfter;
+    QString memoAfter;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+      if (server.Requests().empty()) return;
+      clicker.stop();
+      QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+      QTest::keyClick(Form1->ComboBox_Url->lineEdit(), Qt::Key_7);
+      QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
+      QTest::mouseClick(Form1->Button1, Qt::RightButton);
+      othersDropped = Form1->isVisible() && Form1->Memo1->toPlainText() == QStringLiteral("kept") &&
+                      Form1->ComboBox_Url->currentText() == QStringLiteral("10000001") &&
+                      server.Connections() == 1;
+      QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+      quitClosed = !Form1->isVisible();
+      if (!quitClosed) Form1->close();  // ends the loop all the same
+    });
+    QTimer::singleShot(0, this, [&] {
+      clicker.start(5);
+      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      queryReturned = true;
+      statusAfter = Status();
+      memoAfter = Form1->Memo1->toPlainText();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int code = Application->Run();
+    QVERIFY(othersDropped);
+    QVERIFY(quitClosed);
+    QVERIFY(queryReturned);
+    QCOMPARE(code, 0);
+    QVERIFY2(elapsed.elapsed() < 10'000, "the program waited for the query");
+    QCOMPARE(memoAfter, QStringLiteral("kept"));
+    QCOMPARE(statusAfter, QStringLiteral("正在查询 10000001…"));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(server.Connections(), size_t(1));
   }
 
   // The window program closed during a query exits with code 0 at once.
