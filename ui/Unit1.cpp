@@ -13,6 +13,7 @@
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
 #include "ui/platform/Shell.h"
+#include "ui/platform/SingleLineEdit.h"
 #include "ui_Unit1.h"
 
 namespace lanxitong {
@@ -49,6 +50,8 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   InstallAccessibleNames();
   // The declared layout.
   ui_->setupUi(this);
+  // The number box takes a pasted text up to its first line break.
+  ui_->ComboBox_Url->setLineEdit(new SingleLineEdit(ui_->ComboBox_Url));
   StatusBar1 = ui_->StatusBar1;
   Button1 = ui_->Button1;
   Button2 = ui_->Button2;
