@@ -6,6 +6,7 @@
 
 #include "query/QueryCard.h"
 #include "settings/SettingsPath.h"
+#include "ui/CardNumberEdit.h"
 #include "ui/QueryOutcome.h"
 #include "ui/platform/Accessibility.h"
 #include "ui/platform/Application.h"
@@ -13,7 +14,6 @@
 #include "ui/platform/Events.h"
 #include "ui/platform/Memo.h"
 #include "ui/platform/Shell.h"
-#include "ui/platform/SingleLineEdit.h"
 #include "ui_Unit1.h"
 
 namespace lanxitong {
@@ -51,7 +51,7 @@ TForm1::TForm1(Seams seams) : ui_(std::make_unique<Ui::TForm1>()), seams_(std::m
   // The declared layout.
   ui_->setupUi(this);
   // The number box takes a pasted text up to its first line break.
-  ui_->ComboBox_Url->setLineEdit(new SingleLineEdit(ui_->ComboBox_Url));
+  ui_->ComboBox_Url->setLineEdit(new CardNumberEdit(ui_->ComboBox_Url));
   StatusBar1 = ui_->StatusBar1;
   Button1 = ui_->Button1;
   Button2 = ui_->Button2;

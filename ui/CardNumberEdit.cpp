@@ -1,4 +1,4 @@
-#include "ui/platform/SingleLineEdit.h"
+#include "ui/CardNumberEdit.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -25,9 +25,9 @@ QString FirstLineOf(const QString& text) {
 
 }  // namespace
 
-SingleLineEdit::SingleLineEdit(QWidget* parent) : QLineEdit(parent) {}
+CardNumberEdit::CardNumberEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void SingleLineEdit::pasteFirstLine(QClipboard::Mode mode) {
+void CardNumberEdit::pasteFirstLine(QClipboard::Mode mode) {
   if (isReadOnly()) return;
   // text() is empty when nothing holds the clipboard or it holds no text.
   const QString line = FirstLineOf(QGuiApplication::clipboard()->text(mode));
@@ -36,7 +36,7 @@ void SingleLineEdit::pasteFirstLine(QClipboard::Mode mode) {
   insert(line);
 }
 
-void SingleLineEdit::keyPressEvent(QKeyEvent* event) {
+void CardNumberEdit::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
     pasteFirstLine(QClipboard::Clipboard);
     event->accept();
@@ -45,7 +45,7 @@ void SingleLineEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-void SingleLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+void CardNumberEdit::mouseReleaseEvent(QMouseEvent* event) {
   // The middle button pastes the selection where the platform has one (X11),
   // at the place its press put the cursor.
   if (event->button() == Qt::MiddleButton && !isReadOnly() &&
@@ -58,7 +58,7 @@ void SingleLineEdit::mouseReleaseEvent(QMouseEvent* event) {
   QLineEdit::mouseReleaseEvent(event);
 }
 
-void SingleLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+void CardNumberEdit::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -74,7 +74,7 @@ void SingleLineEdit::contextMenuEvent(QContextMenuEvent* event) {
   menu->popup(event->globalPos());
 }
 
-void SingleLineEdit::dropEvent(QDropEvent* event) {
+void CardNumberEdit::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
   const QString text = data ? data->text() : QString();
   const QString line = FirstLineOf(text);
