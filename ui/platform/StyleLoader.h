@@ -1,4 +1,4 @@
-// Visual styles carried inside the executable, and the one that is active.
+// Visual styles carried inside the executable: reading them, applying one.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 namespace lanxitong {
 
 // A style resource that is present but cannot be read.
-class EStyleError : public std::runtime_error {
+class StyleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -23,33 +23,30 @@ class EStyleError : public std::runtime_error {
 //   stylesheet                          the rest of the data is a Qt style sheet
 //
 // Roles and groups are the names of QPalette::ColorRole and ColorGroup.
-struct TStyleData {
+struct StyleData {
   QString name;
   QPalette palette;
   QString styleSheet;
 };
 
-// Reads style data; throws EStyleError when it is not in the format above.
-TStyleData ParseStyle(const QByteArray& data);
+// Reads style data; throws StyleError when it is not in the format above.
+StyleData ParseStyle(const QByteArray& data);
 
-class TStyleManager {
- public:
-  // Where the executable carries its styles: one resource per style.
-  static QString DefaultResourceDir() { return QStringLiteral(":/VCLSTYLE"); }
+// Where the executable carries its styles: one resource per style.
+inline constexpr char kCarriedStyles[] = ":/styles";
 
-  // Makes the style of that name (letter case aside) the active style of the
-  // whole application: the active one is kept, otherwise every style under
-  // `resourceDir` is registered under the name stored in its data and the
-  // matching one is applied (a Fusion base with the style's palette and style
-  // sheet). Not found: with `showErrorDialog`, the box "Style '<name>' not
-  // found" (caption "Error", error icon, one button "&Close") is shown first;
-  // the answer is false and the look stays as it was. A style resource that
-  // cannot be read throws EStyleError.
-  static bool TrySetStyle(const QString& name, bool showErrorDialog = true,
-                          const QString& resourceDir = DefaultResourceDir());
+// Makes the style of that name (letter case aside) the active style of the
+// whole application: the active one is kept, otherwise every style under
+// `resourceDir` is registered under the name stored in its data and the
+// matching one is applied (a Fusion base with the style's palette and style
+// sheet). Not found: with `showErrorBox`, the box "Style '<name>' not found"
+// (caption "Error", error icon, one button "&Close") is shown first; the
+// answer is false and the look stays as it was. A style resource that cannot
+// be read throws StyleError.
+bool TryApplyStyle(const QString& name, bool showErrorBox = true,
+                   const QString& resourceDir = QString::fromLatin1(kCarriedStyles));
 
-  // Name of the active style; empty while the system's look is in use.
-  static QString ActiveStyleName();
-};
+// Name of the active style; empty while the system's look is in use.
+QString ActiveStyleName();
 
 }  // namespace lanxitong
