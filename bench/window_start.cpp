@@ -13,8 +13,10 @@
 // once nothing changes any more for a while, so the time covers the process's
 // start, the window's creation, its mapping, the window manager's frame and
 // every paint. The process is then ended (SIGTERM) and the screen awaited
-// empty again. Prints each run, then the medians, the ratio of the medians and
-// the median resident memory (VmRSS of the settled process).
+// empty again. Prints each run, then the medians and the least times with
+// their ratios, and the median resident memory (VmRSS of the settled process).
+// What is read is the middle of the screen (520x420, where both windows are
+// centred), every 2 ms.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,15 +60,19 @@ class Screen {
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen->root;
-    width_ = screen->width_in_pixels;
-    height_ = screen->height_in_pixels;
+    // The middle of the screen, where both programs centre their windows:
+    // room for a 420x305 window with a window manager's frame around it.
+    width_ = std::min<std::uint16_t>(screen->width_in_pixels, 520);
+    height_ = std::min<std::uint16_t>(screen->height_in_pixels, 420);
+    x_ = static_cast<std::int16_t>((screen->width_in_pixels - width_) / 2);
+    y_ = static_cast<std::int16_t>((screen->height_in_pixels - height_) / 2);
   }
   ~Screen() { xcb_disconnect(connection_); }
 
-  // A fingerprint of the whole screen's pixels.
+  // A fingerprint of the pixels of the middle of the screen.
   std::size_t Read() {
     xcb_get_image_cookie_t cookie =
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, width_, height_, ~0u);
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x_, y_, width_, height_, ~0u);
     xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
     if (!reply) {
       std::fprintf(stderr, "window_start: cannot read the screen\n");
@@ -81,6 +88,8 @@ class Screen {
  private:
   xcb_connection_t* connection_;
   xcb_window_t root_;
+  std::int16_t x_;
+  std::int16_t y_;
   std::uint16_t width_;
   std::uint16_t height_;
 };
@@ -119,7 +128,8 @@ std::optional<std::size_t> AwaitSettled(
     } else if (at - lastChange >= kSettled && acceptable(now)) {
       return now;
     }
-    std::this_thread::sleep_for(1ms);
+    // Reading costs the processor too; the measured program needs it more.
+    std::this_thread::sleep_for(2ms);
   }
   return std::nullopt;
 }
@@ -152,6 +162,10 @@ std::optional<Run> Measure(Screen& screen, std::size_t empty, const std::string&
   const Clock::time_point gone = Clock::now();
   while (screen.Read() != empty && Clock::now() - gone < kGiveUp) std::this_thread::sleep_for(5ms);
   return run;
+}
+
+double Least(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
 }
 
 double Median(std::vector<double> values) {
@@ -203,6 +217,9 @@ int main(int argc, char** argv) {
   const double window = Median(ms[0]);
   const double floor = Median(ms[1]);
   std::printf("median: window %.1f ms, floor %.1f ms, ratio %.2f\n", window, floor, window / floor);
+  // On a shared machine the least time is the one least disturbed by others.
+  std::printf("least:  window %.1f ms, floor %.1f ms, ratio %.2f\n", Least(ms[0]), Least(ms[1]),
+              Least(ms[0]) / Least(ms[1]));
   std::printf("resident memory (median): window %.1f MiB, floor %.1f MiB\n", Median(rss[0]),
               Median(rss[1]));
   return 0;
