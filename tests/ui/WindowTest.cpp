@@ -160,7 +160,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     QVERIFY(panel->width() >= panel->sizeHint().width());
     QVERIFY(!W()->statusLine()->isSizeGripEnabled());
 
-    // The form's font, taken by the children but not by the status bar.
+    // The window's font, taken by the controls but not by the status line.
     QCOMPARE(W()->font().families().value(0), QStringLiteral("微软雅黑"));
     QVERIFY(W()->font().families().contains("Noto Sans CJK SC"));
     QCOMPARE(W()->font().pixelSize(), 13);
