@@ -1,8 +1,8 @@
 // The window program: start-up, the message loop, the end.
-#include <QIcon>
 #include <exception>
 
 #include "ui/MainWindow.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
@@ -13,11 +13,13 @@ int main(int argc, char* argv[]) {
   using namespace lanxitong;
   // The command line is not read: Qt sees the program's name only.
   static_cast<void>(argc);
+  // With no display Qt would abort; say so in one line instead.
+  if (!DisplayFound()) return 1;
   int programNameOnly = 1;
   // A failure that escapes an event handler is shown by the default error
   // display (an error box with an empty caption) and the loop goes on.
   GuardedApplication application(programNameOnly, argv);
-  application.setWindowIcon(QIcon(QStringLiteral(":/ICON/MAINICON")));
+  SetDesktopIdentity();
   // Qt's own texts (the edit menus) in the user's language, where Qt has them.
   InstallQtTranslations();
   try {

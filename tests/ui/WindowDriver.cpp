@@ -13,7 +13,6 @@
 // program's.
 #include <QApplication>
 #include <QComboBox>
-#include <QIcon>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,6 +25,7 @@
 
 #include "query/QueryCard.h"
 #include "ui/MainWindow.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
 
   int programNameOnly = 1;
   GuardedApplication application(programNameOnly, argv);
-  application.setWindowIcon(QIcon(QStringLiteral(":/ICON/MAINICON")));
+  SetDesktopIdentity();
   InstallQtTranslations();
   MainWindow::Seams seams;
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "settings/IniFile.h"
 #include "ui/MainWindow.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
 
@@ -89,12 +89,13 @@ class WindowFixture {
 }  // namespace lanxitong::test
 
 // The test program's main: the application as the window program makes it
-// (only the program's name reaches Qt; the program's icon), then the tests.
-#define LANXITONG_WINDOW_TEST_MAIN(TestClass)                            \
-  int main(int argc, char** argv) {                                      \
-    int programNameOnly = 1;                                             \
-    lanxitong::GuardedApplication application(programNameOnly, argv);    \
-    application.setWindowIcon(QIcon(QStringLiteral(":/ICON/MAINICON"))); \
-    TestClass test;                                                      \
-    return QTest::qExec(&test, argc, argv);                              \
+// (only the program's name reaches Qt; the desktop identity, which gives the
+// window its icon), then the tests.
+#define LANXITONG_WINDOW_TEST_MAIN(TestClass)                         \
+  int main(int argc, char** argv) {                                   \
+    int programNameOnly = 1;                                          \
+    lanxitong::GuardedApplication application(programNameOnly, argv); \
+    lanxitong::SetDesktopIdentity();                                  \
+    TestClass test;                                                   \
+    return QTest::qExec(&test, argc, argv);                           \
   }
