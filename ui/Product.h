@@ -14,6 +14,6 @@ inline constexpr QStringView kProductCode = u"lanxitong";
 // and the caption of the query page.
 inline constexpr QStringView kProductTitle = u"澜溪通卡余额查询";
 // The version the window shows and the update link reports.
-inline constexpr QLatin1StringView kProductVersion{Version};
+inline constexpr QLatin1StringView kProductVersion{Version, sizeof(Version) - 1};
 
 }  // namespace lanxitong
