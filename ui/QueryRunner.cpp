@@ -78,7 +78,9 @@ std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
   if (running_ || worker_.joinable()) return std::nullopt;
   const unsigned serial = ++serial_;
   std::shared_ptr<Shared> shared;
+  std::unique_ptr<QEventLoop> loop;
   try {
+    loop = std::make_unique<QEventLoop>();
     shared = std::make_shared<Shared>();
     worker_ = startThread_([this, serial, shared, job, number = std::u16string(text)] {
       Outcome outcome;
@@ -105,21 +107,19 @@ std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
     return Outcome{std::nullopt, std::current_exception()};
   }
 
-  // From here on nothing throws until the worker has been joined.
-  QEventLoop loop;
   bool finished = false;
   running_ = true;
   cancel_ = &shared->cancel;
-  stopLoop_ = [&loop] { loop.exit(); };
-  finish_ = [&finished, &loop] {
+  stopLoop_ = [loop = loop.get()] { loop->exit(); };
+  finish_ = [&finished, loop = loop.get()] {
     finished = true;
-    loop.exit();
+    loop->exit();
   };
   QPointer<QueryRunner> alive(this);
   {
     BusyCursor busy;
     qApp->installEventFilter(this);
-    loop.exec();
+    loop->exec();
     // When the runner was destroyed meanwhile, its destructor has cancelled
     // and joined the worker; nothing of it may be touched now.
     if (!alive) return std::nullopt;
