@@ -280,6 +280,7 @@ class Soak : public QObject {
     if (visible && QueryRunning() && server_.CurrentStage() == SoakServer::Stage::kNone) {
       // The worker is started before the window waits for it.
       if (!server_.WaitEntered(60)) Fail("the window shows a query, but none reached the server");
+      if (options_.verbose) std::fprintf(stderr, "       (query entered, held %d)\n", server_.HoldLeft());
     }
     switch (server_.CurrentStage()) {
       case SoakServer::Stage::kNone:
@@ -303,6 +304,10 @@ class Soak : public QObject {
         }
         pauseSteps_ = 0;
         server_.Forget();
+        if (options_.verbose) {
+          std::fprintf(stderr, "       (query ended: %s)\n",
+                       window_ ? qPrintable(window_->StatusText()) : "-");
+        }
         if (visible && !probe_.Reaches(window_->Window())) {
           Fail("input stays dropped after the query");
         }
@@ -544,7 +549,7 @@ class Soak : public QObject {
     int page = 0;
     QWidget* popup = nullptr;
     QWidget* modal = nullptr;
-    long actionsBefore = 0;
+    long actionsBefore = 0;  // the number of the action under way
   };
 
   Snapshot Take() const {
@@ -561,7 +566,7 @@ class Soak : public QObject {
   }
 
   // Whether further actions ran inside the last one.
-  bool Nested(const Snapshot& before) const { return actionIndex_ != before.actionsBefore + 1; }
+  bool Nested(const Snapshot& before) const { return actionIndex_ != before.actionsBefore; }
 
   void CheckInputDropped(const Snapshot& before) {
     if (!QueryRunning()) return;  // the window was closed, or the query ended
