@@ -70,6 +70,10 @@ extern "C" void OnFatalSignal(int signal) {
 const std::u16string_view kSection = u"软件参数";
 const std::u16string_view kCardNumberKey = u"卡号";
 
+// What a read of the settings file answers for a stored value: its first
+// 2047 UTF-16 units at most.
+QString Readable(const QString& stored) { return stored.left(2047); }
+
 std::set<QString> FailureTexts() {
   std::set<QString> texts;
   for (HttpFailure kind : {HttpFailure::kResolve, HttpFailure::kConnect, HttpFailure::kTimeout,
@@ -102,6 +106,37 @@ class InputProbe : public QObject {
 
  private:
   bool seen_ = false;
+};
+
+// Drops input addressed to a window that is not shown. The soak's gestures
+// are several events (a double-click is five), and when one of them closes
+// the window, Qt would still deliver the rest to it; a display server
+// delivers nothing to a window that is not mapped.
+class HiddenWindowInput : public QObject {
+ public:
+  HiddenWindowInput() { qApp->installEventFilter(this); }
+  ~HiddenWindowInput() override { qApp->removeEventFilter(this); }
+  HiddenWindowInput(const HiddenWindowInput&) = delete;
+  HiddenWindowInput& operator=(const HiddenWindowInput&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+        if (watched->isWidgetType()) return !static_cast<QWidget*>(watched)->window()->isVisible();
+        if (watched->isWindowType()) return !static_cast<QWindow*>(watched)->isVisible();
+        return false;
+      default:
+        return false;
+    }
+  }
 };
 
 class Soak : public QObject {
@@ -177,16 +212,20 @@ class Soak : public QObject {
     }
     if (restartPending_) {
       if (depth_ > 1) {
+        // Whatever still runs inside an action (a menu, a box, a drag) is
+        // ended first, as the window is gone.
         paused_ = true;
+        Unwind();
         return true;
       }
       Restart();
     }
+    CheckSettings();
     if (!SyncQuery()) return true;
 
     std::optional<Action> action = NextAction();
     if (!action) {
-      if (WindDown()) {
+      if (Unwind()) {
         finished_ = true;
         loop_.exit();
         return false;
@@ -206,7 +245,17 @@ class Soak : public QObject {
                                 action->verb == Verb::kDrag
                             ? Target(*action)
                             : nullptr;
-      std::fprintf(stderr, "%6ld %-44s depth %d focus %s%s%s\n", actionIndex_, text.c_str(), depth_,
+      QWidget* popup = QApplication::activePopupWidget();
+      QWidget* modal = QApplication::activeModalWidget();
+      const QWidget* main = window_ ? window_->Window() : nullptr;
+      std::fprintf(stderr, "%6ld %-44s depth %d %s%s%s%s%s focus %s%s%s\n", actionIndex_,
+                   text.c_str(), depth_,
+                   !main                 ? "none"
+                   : !main->isVisible()  ? "hidden"
+                   : main->isMinimized() ? "minimised"
+                                         : "shown",
+                   QueryRunning() ? " query" : "", popup ? " popup " : "",
+                   popup ? popup->metaObject()->className() : "", modal ? " modal" : "",
                    focus ? focus->metaObject()->className() : "-", target ? " target " : "",
                    target ? qPrintable(QStringLiteral("%1 %2").arg(
                                 target->metaObject()->className(), target->objectName()))
@@ -249,8 +298,10 @@ class Soak : public QObject {
     return Draw(random_);
   }
 
-  // Closes what is open, one thing per step, until nothing is; true then.
-  bool WindDown() {
+  // Closes what is open, one thing per step, until nothing is and no action
+  // is on the stack; true then. A drag (its own loop, which ends on a button
+  // release or Escape seen anywhere in the program) is ended with Escape.
+  bool Unwind() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       popup->close();
       return false;
@@ -263,6 +314,11 @@ class Soak : public QObject {
       return false;
     }
     if (QueryRunning() || server_.CurrentStage() != SoakServer::Stage::kNone) return false;
+    if (depth_ > 1 && window_) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window_->Window(), &escape);
+      return false;
+    }
     return depth_ == 1;
   }
 
@@ -280,7 +336,8 @@ class Soak : public QObject {
     if (visible && QueryRunning() && server_.CurrentStage() == SoakServer::Stage::kNone) {
       // The worker is started before the window waits for it.
       if (!server_.WaitEntered(60)) Fail("the window shows a query, but none reached the server");
-      if (options_.verbose) std::fprintf(stderr, "       (query entered, held %d)\n", server_.HoldLeft());
+      if (options_.verbose)
+        std::fprintf(stderr, "       (query entered, held %d)\n", server_.HoldLeft());
     }
     switch (server_.CurrentStage()) {
       case SoakServer::Stage::kNone:
@@ -504,7 +561,7 @@ class Soak : public QObject {
     if (!blocked_) {
       const QString saved = QString::fromStdU16String(
           IniFile(settingsFile_).ReadString(kSection, kCardNumberKey, u""));
-      if (window_->NumberBox()->currentText() != saved) {
+      if (window_->NumberBox()->currentText() != saved) {  // read back as Readable() says
         Fail("the new window shows «" + window_->NumberBox()->currentText().toStdString() +
              "», the settings file holds «" + saved.toStdString() + "»");
       }
@@ -582,6 +639,23 @@ class Soak : public QObject {
     if (probe_.Reaches(window_->Window())) Fail("input reaches the window during a query");
   }
 
+  // Config.ini is the old version or a whole new one that holds the box's
+  // text (as far as a read answers it). Checked before every action too: the
+  // query writes the file before it starts, and an action after the query may
+  // change the box.
+  void CheckSettings() {
+    if (blocked_ || !window_) return;
+    const std::string now = ReadSettings();
+    if (now == settingsSeen_) return;
+    const QString saved = QString::fromStdU16String(
+        IniFile(settingsFile_).ReadString(kSection, kCardNumberKey, u"<none>"));
+    if (saved != Readable(window_->NumberBox()->currentText())) {
+      Fail("Config.ini changed to a version that holds «" + saved.toStdString() +
+           "» while the box holds «" + window_->NumberBox()->currentText().toStdString() + "»");
+    }
+    settingsSeen_ = now;
+  }
+
   void Check() {
     if (server_.Overlaps() != 0) Fail("two queries ran at once");
 
@@ -592,18 +666,7 @@ class Soak : public QObject {
         (QueryRunning() && status == QueryRunningText(window_->NumberBox()->currentText()));
     if (!allowed) Fail("the status line shows «" + status.toStdString() + "»");
 
-    if (!blocked_) {
-      const std::string now = ReadSettings();
-      if (now != settingsSeen_) {
-        const QString saved = QString::fromStdU16String(
-            IniFile(settingsFile_).ReadString(kSection, kCardNumberKey, u"<none>"));
-        if (saved != window_->NumberBox()->currentText()) {
-          Fail("Config.ini changed to a version that holds «" + saved.toStdString() +
-               "» while the box holds «" + window_->NumberBox()->currentText().toStdString() + "»");
-        }
-        settingsSeen_ = now;
-      }
-    }
+    CheckSettings();
 
     for (QPlainTextEdit* box : {window_->Results(), window_->Notice()}) {
       const QTextDocument* document = box->document();
@@ -636,6 +699,7 @@ class Soak : public QObject {
   const RunOptions& options_;
   Random random_;
   const std::set<QString> failureTexts_;
+  HiddenWindowInput hiddenWindowInput_;
   SoakServer server_;
   std::unique_ptr<SoakWindow> window_;
   InputProbe probe_;
