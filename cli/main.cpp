@@ -1,12 +1,14 @@
-// lanxitong-query: asks the card operator's query server for one card and
-// prints the card's lines, for scripts and terminals.
+// lanxitong-query: asks the card operator's query server for cards and prints
+// each card's lines, or one JSON object per card, for scripts and terminals.
 //
-//   lanxitong-query [--server HOST[:PORT]] CARD-NUMBER
+//   lanxitong-query [--json] [--server HOST[:PORT]] CARD-NUMBER...
 //   lanxitong-query -h | --help | --version
 //
-// Exit status: 0 the result text was printed (possibly empty), 1 the card was
-// not found (the server's page is no result page), 2 the query failed, 64 the
-// command line is wrong.
+// Exit status: the worst of the cards' statuses, 2 > 1 > 0: 0 the result text
+// was printed (possibly empty), 1 the card was not found (the server's page is
+// no result page), 2 the query failed or the output could not be written; 64
+// the command line is wrong (then no card is asked for).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -14,10 +16,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <lanxitong/BuildSettings.h>
 
+#include "cli/CardReport.h"
 #include "query/QueryCard.h"
+#include "text/FirstLine.h"
 #include "text/Utf8.h"
 
 #ifndef LANXITONG_VERSION
@@ -26,6 +31,8 @@
 
 namespace {
 
+using lanxitong::CardReport;
+
 constexpr int kExitResult = 0;
 constexpr int kExitNoResult = 1;
 constexpr int kExitFailed = 2;
@@ -33,30 +40,36 @@ constexpr int kExitUsage = 64;
 
 constexpr char kProgram[] = "lanxitong-query";
 
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: %s [--server HOST[:PORT]] CARD-NUMBER\n"
-               "       %s -h | --help | --version\n"
-               "\n"
-               "Asks the card operator's query server for the card and prints the card's\n"
-               "lines (UTF-8, each ending in a line feed). Spaces in CARD-NUMBER are\n"
-               "removed before it is sent.\n"
-               "\n"
-               "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
-               "  -h, --help            print this text\n"
-               "  --version             print the program's version\n"
-               "\n"
-               "Exit status:\n"
-               "  0   the card's lines were printed\n"
-               "  1   card not found\n"
-               "  2   the query failed (one line on standard error says why)\n"
-               "  64  the command line is wrong\n",
-               kProgram, kProgram, lanxitong::QueryServerHost);
+void PrintUsage() {
+  std::printf(
+      "usage: %s [--json] [--server HOST[:PORT]] CARD-NUMBER...\n"
+      "       %s -h | --help | --version\n"
+      "\n"
+      "Asks the card operator's query server for each card, one after another,\n"
+      "and prints the card's lines (UTF-8, each ending in a line feed; an empty\n"
+      "line between the cards). Spaces in a CARD-NUMBER are removed before it is\n"
+      "sent, and a CARD-NUMBER counts only up to its first line break (CR or LF).\n"
+      "\n"
+      "  --json                one JSON object per card, one a line (JSON Lines):\n"
+      "                        card, outcome (\"found\", \"not-found\" or \"failed\"),\n"
+      "                        lines, fields (each line's label and value),\n"
+      "                        failure (kind, message); see lanxitong-query(1)\n"
+      "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
+      "  -h, --help            print this text\n"
+      "  --version             print the program's version\n"
+      "\n"
+      "Exit status (with several cards, the worst of them: 2, then 1, then 0):\n"
+      "  0   the card's lines were printed\n"
+      "  1   card not found\n"
+      "  2   the query failed (one line on standard error says why, or the JSON\n"
+      "      object's \"failure\"), or the output could not be written\n"
+      "  64  the command line is wrong; no card is asked for\n",
+      kProgram, kProgram, lanxitong::QueryServerHost);
 }
 
+// One line saying what is wrong, and where to read more.
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
-  PrintUsage(stderr);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, why.c_str(), kProgram);
   return kExitUsage;
 }
 
@@ -99,20 +112,106 @@ std::optional<lanxitong::QueryEndpoint> ParseServer(std::string_view text) {
   return endpoint;
 }
 
-// Prints the message of a failed query as one line.
-int Failed(std::string what) {
+// The message of a failure as one line.
+std::string OneLine(std::string what) {
   for (char& c : what) {
-    if (c == '\n' || c == '\r') {
-      c = ' ';
-    }
+    if (c == '\n' || c == '\r') c = ' ';
   }
-  std::fprintf(stderr, "%s: the query failed: %s\n", kProgram, what.c_str());
+  return what;
+}
+
+const char* FailureKindName(lanxitong::HttpFailure kind) {
+  using lanxitong::HttpFailure;
+  switch (kind) {
+    case HttpFailure::kResolve:
+      return "resolve";
+    case HttpFailure::kConnect:
+      return "connect";
+    case HttpFailure::kTimeout:
+      return "timeout";
+    case HttpFailure::kStatus:
+      return "status";
+    case HttpFailure::kReply:
+      return "reply";
+    case HttpFailure::kCancelled:
+      return "cancelled";
+  }
+  return "other";
+}
+
+// Asks for one card; every failure of the query becomes the report's.
+CardReport Ask(std::string card, const lanxitong::QueryEndpoint& endpoint) {
+  CardReport report;
+  report.card = std::move(card);
+  const auto failed = [&report](const char* kind, std::string message, int status = 0) {
+    report.outcome = CardReport::Outcome::kFailed;
+    report.failureKind = kind;
+    report.failureMessage = OneLine(std::move(message));
+    report.failureStatus = status;
+  };
+  try {
+    const auto result = lanxitong::QueryCard(lanxitong::FromUtf8(report.card), endpoint);
+    if (result) {
+      report.outcome = CardReport::Outcome::kFound;
+      report.result = *result;
+    } else {
+      report.outcome = CardReport::Outcome::kNotFound;
+    }
+  } catch (const lanxitong::QueryError& error) {
+    failed(FailureKindName(error.Kind()), error.what(), error.Status());
+  } catch (const std::bad_alloc&) {
+    failed("memory", "out of memory");
+  } catch (const std::exception& error) {
+    failed("other", error.what());
+  }
+  return report;
+}
+
+int StatusOf(const CardReport& report) {
+  switch (report.outcome) {
+    case CardReport::Outcome::kFound:
+      return kExitResult;
+    case CardReport::Outcome::kNotFound:
+      return kExitNoResult;
+    case CardReport::Outcome::kFailed:
+      return kExitFailed;
+  }
   return kExitFailed;
+}
+
+bool WriteOut(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
+}
+
+// Reports one card: its JSON line, or its lines on standard output and what
+// went wrong on standard error. `named` puts the card's number before a
+// message, which tells the cards of a longer call apart. Answers false when
+// standard output cannot be written.
+bool Report(const CardReport& report, bool json, bool named, bool& blockPrinted) {
+  if (json) return WriteOut(lanxitong::JsonLine(report));
+  const std::string who = named ? report.card + ": " : std::string();
+  switch (report.outcome) {
+    case CardReport::Outcome::kFound: {
+      const bool ok = WriteOut((blockPrinted ? "\n" : "") + lanxitong::TextBlock(report.result));
+      blockPrinted = true;
+      return ok;
+    }
+    case CardReport::Outcome::kNotFound:
+      std::fprintf(stderr, "%s: %scard not found\n", kProgram, who.c_str());
+      return true;
+    case CardReport::Outcome::kFailed:
+      std::fprintf(stderr, "%s: %sthe query failed: %s\n", kProgram, who.c_str(),
+                   report.failureMessage.c_str());
+      return true;
+  }
+  return true;
 }
 
 int Run(int argc, char** argv) {
   lanxitong::QueryEndpoint endpoint{lanxitong::QueryServerHost, 8080};
-  std::optional<std::string_view> number;
+  bool json = false;
+  std::vector<std::string_view> arguments;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -120,11 +219,13 @@ int Run(int argc, char** argv) {
       if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "--help" || arg == "-h") {
-        PrintUsage(stdout);
+        PrintUsage();
         return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
       } else if (arg == "--version") {
         std::printf("%s %s\n", kProgram, LANXITONG_VERSION);
         return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
+      } else if (arg == "--json") {
+        json = true;
       } else if (arg == "--server" || arg.starts_with("--server=")) {
         std::string_view value;
         if (arg == "--server") {
@@ -137,61 +238,49 @@ int Run(int argc, char** argv) {
         }
         const auto parsed = ParseServer(value);
         if (!parsed) {
-          return UsageError("not a HOST[:PORT] with a port from 1 to 65535: " + std::string(value));
+          return UsageError("not a HOST[:PORT] with a port from 1 to 65535: " +
+                            OneLine(std::string(value)));
         }
         endpoint = *parsed;
       } else {
-        return UsageError("unknown option " + std::string(arg));
+        return UsageError("unknown option " + OneLine(std::string(arg)));
       }
       continue;
     }
-    if (number) {
-      return UsageError("more than one card number");
-    }
-    number = arg;
+    arguments.push_back(arg);
   }
-  if (!number) {
+  if (arguments.empty()) {
     return UsageError("no card number");
   }
-  if (number->empty()) {
-    return UsageError("the card number is empty");
-  }
-  // Well-formed UTF-8 is exactly what survives the round trip: the decoding
-  // turns every ill-formed sequence into U+FFFD, whose encoding differs from it.
-  const std::u16string text = lanxitong::FromUtf8(*number);
-  if (lanxitong::ToUtf8(text) != *number) {
-    return UsageError("the card number is not valid UTF-8");
+  // Every number is checked before the first is asked for.
+  std::vector<std::string> cards;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string which =
+        arguments.size() == 1 ? "the card number" : "card number " + std::to_string(i + 1);
+    // A number read with its line ending, or pasted from a file with CR LF
+    // lines, counts up to its first line break, as in the window's box.
+    const std::string_view number = lanxitong::UpToFirstLineBreak(arguments[i]);
+    if (number.empty()) {
+      return UsageError(which + " is empty");
+    }
+    if (!lanxitong::IsWellFormedUtf8(number)) {
+      return UsageError(which + " is not valid UTF-8");
+    }
+    cards.emplace_back(number);
   }
 
-  std::optional<std::u16string> result;
-  try {
-    result = lanxitong::QueryCard(text, endpoint);
-  } catch (const lanxitong::QueryError& error) {
-    return Failed(error.what());
-  } catch (const std::bad_alloc&) {
-    return Failed("out of memory");
-  } catch (const std::exception& error) {
-    return Failed(error.what());
+  const bool named = cards.size() > 1;
+  int status = kExitResult;
+  bool blockPrinted = false;
+  for (std::string& card : cards) {
+    const CardReport report = Ask(std::move(card), endpoint);
+    if (!Report(report, json, named, blockPrinted)) {
+      std::fprintf(stderr, "%s: cannot write the result\n", kProgram);
+      return kExitFailed;
+    }
+    status = std::max(status, StatusOf(report));
   }
-  if (!result) {
-    std::fprintf(stderr, "%s: card not found\n", kProgram);
-    return kExitNoResult;
-  }
-  // The result's lines end in CR LF, the window's convention; a terminal or a
-  // pipe on POSIX wants LF alone. The last line gets its LF too.
-  std::string out;
-  const std::string lines = lanxitong::ToUtf8(*result);
-  out.reserve(lines.size() + 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') continue;
-    out += lines[i];
-  }
-  out += '\n';
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: cannot write the result\n", kProgram);
-    return kExitFailed;
-  }
-  return kExitResult;
+  return status;
 }
 
 }  // namespace

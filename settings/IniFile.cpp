@@ -5,6 +5,7 @@
 
 #include "settings/FileAccess.h"
 #include "settings/IniText.h"
+#include "settings/SettingsPath.h"
 
 namespace lanxitong {
 
@@ -33,13 +34,17 @@ std::string Utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(std::filesystem::path fileName)
+    : IniFile(fileName, SettingsFolderRule(fileName)) {}
+
+IniFile::IniFile(std::filesystem::path fileName, files::FolderRule folderRule)
+    : fileName_(std::move(fileName)), folderRule_(folderRule) {}
 
 std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view ident,
-                                    std::u16string_view defaultValue) const {
+                                   std::u16string_view defaultValue) const {
   std::optional<std::u16string> value;
   try {
-    const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes);
+    const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes, folderRule_);
     if (content.outcome == files::ReadOutcome::kRead) {
       value = ini::FindValue(content.bytes, section, ident);
     }
@@ -50,7 +55,7 @@ std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_v
 }
 
 void IniFile::WriteString(std::u16string_view section, std::u16string_view ident,
-                           std::u16string_view value) {
+                          std::u16string_view value) {
   bool written = false;
   try {
     // Read, changed and replaced in one: the file replaced is the one read.
@@ -63,7 +68,8 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view ident
           // A file grown past the limit could no longer be read back.
           if (updated && updated->size() > MaxFileBytes) return std::nullopt;
           return updated;
-        });
+        },
+        {}, folderRule_);
   } catch (const std::exception&) {
     written = false;
   }

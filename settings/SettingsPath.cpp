@@ -1,12 +1,14 @@
 #include "settings/SettingsPath.h"
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
+#include <lanxitong/BuildSettings.h>
+
+#include <algorithm>
 #include <cstdlib>
-#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include "settings/TemporaryNames.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -53,19 +55,58 @@ constexpr std::size_t kMaxPathLength = 1 << 16;
 constexpr const char* kProgramFolder = "lanxitong";
 constexpr const char* kSettingsFileName = "Config.ini";
 
-// A name for the probe file of CanCreateFileIn that no other program uses;
-// the attempt number keeps names apart when the random source repeats.
-std::string ProbeName(int attempt) {
-  std::uint64_t x = std::random_device{}();
-  x = x << 32 ^ std::random_device{}();
-  x ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  x ^= static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15u;
-  char name[48];
-  std::snprintf(name, sizeof name, ".Config.ini.%016llx.probe", static_cast<unsigned long long>(x));
-  return name;
+constexpr int kProbeAttempts = 16;
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-constexpr int kProbeAttempts = 16;
+// Is `executable` in the folder the programs are installed to? Compared as
+// files, so that a link on the way (/bin to /usr/bin) makes no difference.
+bool IsInstalledCopy(const std::filesystem::path& executable,
+                     const std::filesystem::path& installedProgramFolder) {
+  if (installedProgramFolder.empty()) return false;
+  const std::filesystem::path folder = executable.parent_path();
+  if (folder == installedProgramFolder) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(folder, installedProgramFolder, error) && !error;
+}
+
+// An installed copy: the user's own file, whoever runs it; the
+// administrator's start value until that exists.
+SettingsLocation InstalledLocation(const SettingsPlaces& places) {
+  const std::filesystem::path own =
+      places.userFolder ? *places.userFolder / kSettingsFileName : std::filesystem::path();
+  if (places.userFolder && Exists(own)) return {own, own};
+  for (const std::filesystem::path& system : places.systemFiles) {
+    if (Exists(system)) return {system, own};
+  }
+  return {own, own};
+}
+
+// Any other copy.
+SettingsLocation PortableLocation(
+    const SettingsPlaces& places,
+    const std::function<bool(const std::filesystem::path&)>& canCreateIn) {
+  const std::filesystem::path beside = SettingsPathFor(places.executable);
+  if (!places.userFolder) return {beside, beside};
+  // Beside the executable only when what stands there is the user's own: a
+  // file, FIFO or folder of that name that another user put in a shared
+  // folder would otherwise give the start value or block every write.
+  const files::Ownership besideOwner = files::OwnershipOf(beside);
+  const bool usable =
+      besideOwner == files::Ownership::kNoFile || besideOwner == files::Ownership::kUsers;
+  const std::filesystem::path folder = beside.parent_path().empty() ? "." : beside.parent_path();
+  if (usable && canCreateIn(folder)) return {beside, beside};
+  // The user's own file once it exists; until then a file beside the
+  // executable gives the value to start with when the user or an
+  // administrator put it there, never when another user did.
+  const std::filesystem::path own = *places.userFolder / kSettingsFileName;
+  const bool seeds =
+      besideOwner == files::Ownership::kUsers || besideOwner == files::Ownership::kAdministrators;
+  return {!Exists(own) && seeds ? beside : own, own};
+}
 
 #if !defined(_WIN32)
 // A variable's value when it is set to an absolute path; the XDG base
@@ -176,9 +217,41 @@ std::optional<std::filesystem::path> UserSettingsFolder() {
 #endif
 }
 
+std::vector<std::filesystem::path> SystemSettingsFiles() {
+  std::vector<std::filesystem::path> files;
+#if !defined(_WIN32) && !defined(__APPLE__)
+  // Colon-separated; the XDG base directory rules ignore relative entries.
+  const char* value = std::getenv("XDG_CONFIG_DIRS");
+  const std::string_view dirs = value ? value : "";
+  std::size_t i = 0;
+  while (i <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', i), dirs.size());
+    const std::string_view entry = dirs.substr(i, end - i);
+    if (!entry.empty() && entry.front() == '/') {
+      files.push_back(std::filesystem::path(entry) / kProgramFolder / kSettingsFileName);
+    }
+    i = end + 1;
+  }
+  if (files.empty()) {
+    files.push_back(std::filesystem::path("/etc/xdg") / kProgramFolder / kSettingsFileName);
+  }
+#endif
+  return files;
+}
+
+std::filesystem::path InstalledProgramFolder() { return InstalledBinFolder; }
+
+files::FolderRule SettingsFolderRule(const std::filesystem::path& file) {
+  const std::optional<std::filesystem::path> userFolder = UserSettingsFolder();
+  return userFolder && file.parent_path() == *userFolder ? files::FolderRule::kUsersPrivate
+                                                         : files::FolderRule::kAny;
+}
+
 bool CanCreateFileIn(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
-    const std::filesystem::path probe = folder / ProbeName(attempt);
+    const std::string name =
+        files::ScratchName(kSettingsFileName, files::ScratchKind::kProbe, attempt);
+    const std::filesystem::path probe = folder / name;
 #if defined(_WIN32)
     // Removed by the system when the handle closes, even if this process dies.
     const HANDLE file = CreateFileW(
@@ -195,6 +268,7 @@ bool CanCreateFileIn(const std::filesystem::path& folder) {
     if (fd >= 0) {
       ::close(fd);
       ::unlink(probe.c_str());
+      files::RemoveLeftovers(folder, kSettingsFileName);
       return true;
     }
     if (errno != EEXIST) return false;
@@ -204,24 +278,27 @@ bool CanCreateFileIn(const std::filesystem::path& folder) {
 }
 
 SettingsLocation SettingsLocationFor(
+    const SettingsPlaces& places,
+    const std::function<bool(const std::filesystem::path&)>& canCreateIn) {
+  if (IsInstalledCopy(places.executable, places.installedProgramFolder)) {
+    return InstalledLocation(places);
+  }
+  return PortableLocation(places, canCreateIn);
+}
+
+SettingsLocation SettingsLocationFor(
     const std::filesystem::path& executable, const std::optional<std::filesystem::path>& userFolder,
     const std::function<bool(const std::filesystem::path&)>& canCreateIn) {
-  const std::filesystem::path beside = SettingsPathFor(executable);
-  if (!userFolder || canCreateIn(beside.parent_path().empty() ? "." : beside.parent_path())) {
-    return {beside, beside};
-  }
-  const std::filesystem::path own = *userFolder / kSettingsFileName;
-  std::error_code error;
-  // The user's own file once it exists; until then an administrator's copy
-  // beside the executable gives the value to start with.
-  const bool ownExists = std::filesystem::exists(std::filesystem::symlink_status(own, error));
-  const bool besideExists =
-      !ownExists && std::filesystem::exists(std::filesystem::symlink_status(beside, error));
-  return {besideExists ? beside : own, own};
+  return SettingsLocationFor(SettingsPlaces{executable, userFolder, {}, {}}, canCreateIn);
 }
 
 SettingsLocation DecideSettingsLocation() {
-  return SettingsLocationFor(ExecutablePath(), UserSettingsFolder());
+  return DecideSettingsLocation(InstalledProgramFolder());
+}
+
+SettingsLocation DecideSettingsLocation(const std::filesystem::path& installedProgramFolder) {
+  return SettingsLocationFor(SettingsPlaces{ExecutablePath(), UserSettingsFolder(),
+                                            installedProgramFolder, SystemSettingsFiles()});
 }
 
 std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {

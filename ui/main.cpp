@@ -3,6 +3,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/platform/Application.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/StyleManager.h"
 #include "ui/platform/Translations.h"
 
@@ -10,8 +11,11 @@ int main(int argc, char* argv[]) {
   using namespace lanxitong;
   // The command line is not read: Qt sees the program's name only.
   static_cast<void>(argc);
+  // With no display Qt would abort; say so in one line instead.
+  if (!DisplayFound()) return 1;
   int programNameOnly = 1;
   TApplication application(programNameOnly, argv);
+  SetDesktopIdentity();
   // Qt's own texts (the edit menus) in the user's language, where Qt has them.
   InstallQtTranslations();
   try {

@@ -1,5 +1,5 @@
 // lanxitong-query run as a program: its exit status, and its stdout and stderr
-// byte for byte.
+// byte for byte, against scripted replies and against the stand-in server.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,11 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ScriptedServer.h"
+#include "tools/CardBook.h"
+#include "tools/Site.h"
+#include "tools/StandinServer.h"
 
 extern char** environ;
 
@@ -172,7 +177,6 @@ TEST(Cli, UsageErrors) {
       {},
       {"--server", "127.0.0.1:1"},
       {"--bogus", "1"},
-      {"1", "2"},
       {""},
       {"--server"},
       {"--server", "127.0.0.1:0", "1"},
@@ -192,7 +196,61 @@ TEST(Cli, UsageErrors) {
     const ProgramRun run = RunProgram(args);
     EXPECT_EQ(run.status, 64) << testing::PrintToString(args);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+    // One line that says what is wrong, one that says where to read more.
+    EXPECT_EQ(Lines(run.err), 2u) << run.err;
+    EXPECT_EQ(run.err.rfind("lanxitong-query: ", 0), 0u) << run.err;
+    const std::string hint = "\nTry 'lanxitong-query --help'.\n";
+    EXPECT_TRUE(run.err.ends_with(hint)) << run.err;
+    EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+  }
+}
+
+// The message names what is wrong; with several numbers, which one.
+TEST(Cli, UsageErrorSaysWhat) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "lanxitong-query: no card number\n"},
+      {{"--bogus", "1"}, "lanxitong-query: unknown option --bogus\n"},
+      {{"--server"}, "lanxitong-query: --server needs HOST[:PORT]\n"},
+      {{"--server=a\nb", "1"},
+       "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: a b\n"},
+      {{""}, "lanxitong-query: the card number is empty\n"},
+      {{"\r\n1"}, "lanxitong-query: the card number is empty\n"},
+      {{"1", "2", "\n"}, "lanxitong-query: card number 3 is empty\n"},
+      {{"1", "\xff"}, "lanxitong-query: card number 2 is not valid UTF-8\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunProgram(c.args);
+    EXPECT_EQ(run.status, 64) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.err, c.err + "Try 'lanxitong-query --help'.\n");
+  }
+}
+
+// A number read with its line ending, or taken from a file with CR LF lines,
+// counts up to its first line break; nothing after it is sent.
+TEST(Cli, NumberEndsAtItsFirstLineBreak) {
+  const struct {
+    std::string arg;
+    std::string target;
+  } cases[] = {
+      {"10000002\n", "cardno=10000002 "},
+      {"10000002\r\n", "cardno=10000002 "},
+      {"10000002\r", "cardno=10000002 "},
+      {"1\n2", "cardno=1 "},
+      {"1 2\r\n3\n", "cardno=12 "},
+      {"1\n\xff", "cardno=1 "},  // what follows the break is not read at all
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(ScriptedReply::Bytes(kPage));
+    const ProgramRun run = RunProgram({Server(server), "--", c.arg});
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(c.arg) << run.err;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string request = server.Requests()[0];
+    EXPECT_EQ(request.substr(0, request.find("\r\n") + 2),
+              "GET /lxtnet/qryCard.do?" + c.target + "HTTP/1.1\r\n")
+        << testing::PrintToString(c.arg);
   }
 }
 
@@ -211,19 +269,190 @@ TEST(Cli, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     const ProgramRun run = RunProgram({option});
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.out.rfind("usage: lanxitong-query [--server HOST[:PORT]] CARD-NUMBER\n", 0), 0u)
+    EXPECT_EQ(run.out.rfind("usage: lanxitong-query [--json] [--server HOST[:PORT]] "
+                            "CARD-NUMBER...\n",
+                            0),
+              0u)
         << option;
     for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  64 "}) {
       EXPECT_NE(run.out.find(status), std::string::npos)
           << option << " lacks exit status" << status;
     }
     EXPECT_NE(run.out.find("card not found"), std::string::npos);
+    EXPECT_NE(run.out.find("  --json "), std::string::npos);
+    EXPECT_NE(run.out.find("the worst of them"), std::string::npos);
     EXPECT_EQ(run.err, "");
   }
   const ProgramRun run = RunProgram({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "lanxitong-query 1.0\n");
   EXPECT_EQ(run.err, "");
+}
+
+// ---- several cards and --json, against the stand-in query server -----------
+
+// The stand-in server in this process on a free loopback port, with its own
+// cards: two known ones, and one whose query the server answers with 500.
+class Standin {
+ public:
+  Standin()
+      : server_(io_, {asio::ip::address_v4::loopback(), 0}, Site(), standin::ServerSettings{}),
+        thread_([this] { io_.run(); }) {}
+  ~Standin() {
+    asio::post(io_, [this] { server_.Stop(); });
+    thread_.join();
+  }
+  std::string Option() const {
+    return "--server=127.0.0.1:" + std::to_string(server_.LocalEndpoint().port());
+  }
+
+ private:
+  static std::shared_ptr<const standin::Site> Site() {
+    static const auto site =
+        std::make_shared<const standin::Site>(standin::ParseCards("10000001  12.34  2030-12-31\n"
+                                                                  "10000002  0.00   2026-06-30\n"
+                                                                  "99999999  error\n"));
+    return site;
+  }
+
+  asio::io_context io_;
+  standin::StandinServer server_;
+  std::thread thread_;
+};
+
+const std::string kCard1Json =
+    R"({"card":"10000001","outcome":"found","lines":["卡号：10000001","卡内余额：12.34元",)"
+    R"("卡有效截止：2030-12-31"],"fields":[{"label":"卡号","value":"10000001"},)"
+    R"({"label":"卡内余额","value":"12.34元"},{"label":"卡有效截止","value":"2030-12-31"}]})"
+    "\n";
+const std::string kCard2Json =
+    R"({"card":"10000002","outcome":"found","lines":["卡号：10000002","卡内余额：0.00元",)"
+    R"("卡有效截止：2026-06-30"],"fields":[{"label":"卡号","value":"10000002"},)"
+    R"({"label":"卡内余额","value":"0.00元"},{"label":"卡有效截止","value":"2026-06-30"}]})"
+    "\n";
+const std::string kUnknownJson = R"({"card":"12345","outcome":"not-found"})"
+                                 "\n";
+const std::string kErrorJson =
+    R"({"card":"99999999","outcome":"failed","failure":{"kind":"status",)"
+    R"("message":"the server answered with HTTP status 500","status":500}})"
+    "\n";
+
+const std::string kCard1Text = "卡号：10000001\n卡内余额：12.34元\n卡有效截止：2030-12-31\n";
+const std::string kCard2Text = "卡号：10000002\n卡内余额：0.00元\n卡有效截止：2026-06-30\n";
+
+// Each card in the order given, one JSON object a line, nothing on stderr; the
+// exit status is the worst of the cards' (2 failed > 1 not found > 0 found).
+TEST(CliSeveral, JsonLinesAndTheWorstStatus) {
+  Standin standin;
+  const struct {
+    std::vector<std::string> cards;
+    std::string out;
+    int status;
+  } cases[] = {
+      {{"10000001"}, kCard1Json, 0},
+      {{"12345"}, kUnknownJson, 1},
+      {{"99999999"}, kErrorJson, 2},
+      {{"10000001", "10000002"}, kCard1Json + kCard2Json, 0},
+      {{"10000001", "12345", "10000002"}, kCard1Json + kUnknownJson + kCard2Json, 1},
+      {{"12345", "99999999", "10000001"}, kUnknownJson + kErrorJson + kCard1Json, 2},
+      {{"99999999", "12345"}, kErrorJson + kUnknownJson, 2},
+      {{"1000 0001\r\n", "10000002\n"},
+       R"({"card":"1000 0001","outcome":"found",)" +
+           kCard1Json.substr(kCard1Json.find("\"lines\"")) + kCard2Json,
+       0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--json", standin.Option()};
+    args.insert(args.end(), c.cards.begin(), c.cards.end());
+    const ProgramRun run = RunProgram(args);
+    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.cards);
+    EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.cards);
+    EXPECT_EQ(run.err, "") << testing::PrintToString(c.cards);
+  }
+}
+
+// Text: one block per found card, an empty line between blocks; a message on
+// stderr per card that was not found or failed, naming the card.
+TEST(CliSeveral, TextBlocksAndMessages) {
+  Standin standin;
+  const ProgramRun run =
+      RunProgram({standin.Option(), "10000001", "12345", "99999999", "10000002"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, kCard1Text + "\n" + kCard2Text);
+  EXPECT_EQ(run.err,
+            "lanxitong-query: 12345: card not found\n"
+            "lanxitong-query: 99999999: the query failed: the server answered with HTTP "
+            "status 500\n");
+
+  const ProgramRun notFound = RunProgram({standin.Option(), "10000001", "12345"});
+  EXPECT_EQ(notFound.status, 1);
+  EXPECT_EQ(notFound.out, kCard1Text);
+  EXPECT_EQ(notFound.err, "lanxitong-query: 12345: card not found\n");
+
+  // One card alone: the messages as they always were.
+  const ProgramRun one = RunProgram({standin.Option(), "99999999"});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err,
+            "lanxitong-query: the query failed: the server answered with HTTP status 500\n");
+}
+
+// Failures that are no HTTP status carry their kind and no "status".
+TEST(CliSeveral, JsonFailureKinds) {
+  const std::string closed = "--server=127.0.0.1:" + std::to_string(test::ClosedLoopbackPort());
+  const ProgramRun refused = RunProgram({"--json", closed, "1"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out.rfind(R"({"card":"1","outcome":"failed","failure":{"kind":"connect",)"
+                              R"("message":")",
+                              0),
+            0u)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("\"status\""), std::string::npos) << refused.out;
+  EXPECT_EQ(Lines(refused.out), 1u);
+  EXPECT_EQ(refused.err, "");
+
+  const ProgramRun unresolved = RunProgram({"--json", "--server=lanxitong-test.invalid", "1"});
+  EXPECT_EQ(unresolved.status, 2);
+  EXPECT_NE(unresolved.out.find(R"("failure":{"kind":"resolve","message":")"), std::string::npos)
+      << unresolved.out;
+
+  ScriptedServer broken(ScriptedReply::Bytes("HTTP/1.1 abc\r\n\r\n"));
+  const ProgramRun reply = RunProgram({"--json", Server(broken), "1"});
+  EXPECT_EQ(reply.status, 2);
+  EXPECT_NE(reply.out.find(R"("failure":{"kind":"reply","message":")"), std::string::npos)
+      << reply.out;
+}
+
+// Every text in the JSON is escaped: quotes, backslash, control characters
+// (the lone CR and LF that a page puts inside a line among them), and
+// non-ASCII text goes out as UTF-8 (U+2028 too: JSON allows it). A line without a colon has a null
+// field, an ASCII colon splits as a full-width one does, only the first one counts, and nothing is
+// trimmed.
+TEST(CliJson, EscapesEveryText) {
+  ScriptedServer server(ScriptedReply::Bytes(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
+      "<form></form><td bgcolor='#E4F2F3'>卡号：\"q\" \\b\\\ta\rb\nc\x01\x1f\x7f<br>"
+      "卡内余额 : 1:2：3<br>卡有效截止&amp;<\xe2\x80\xa8>\xf0\x9f\x98\x80</td></tr></table><br>"
+      "<a>返回首页</a>"));
+  const ProgramRun run = RunProgram({"--json", Server(server), "7\"\\8"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, R"({"card":"7\"\\8","outcome":"found","lines":[)"
+                     R"("卡号：\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
+                     "\"卡有效截止&amp;<\xe2\x80\xa8>😀\"],\"fields\":["
+                     R"({"label":"卡号","value":"\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f"},)"
+                     R"({"label":"卡内余额 ","value":" 1:2：3"},null]})"
+                     "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// An empty result (a result page without the card's record) has no lines.
+TEST(CliJson, EmptyResultHasNoLines) {
+  ScriptedServer server(ScriptedReply::Bytes(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n返回首页"));
+  const ProgramRun run = RunProgram({"--json", Server(server), "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[]})"
+                     "\n");
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -231,6 +233,10 @@ const SharedFolderCase kSharedFolderCases[] = {
     // but anyone could have planted the link.
     {"WorldWritableOthersLink", 0777, 0, kPlanter, false, false},
     {"StickyGroupWritableOthersLink", 01770, 0, kPlanter, false, false},
+    // Writable by the folder's group: any member could have planted the link.
+    {"GroupWritableOthersLink", 0775, 0, kPlanter, false, false},
+    {"GroupWritableOthersFolderLink", 0770, 0, kPlanter, true, false},
+    {"GroupWritableFolderOwnersLink", 0775, kPlanter, kPlanter, false, true},
     // Only the folder's owner writes it: a link there is the owner's choice.
     {"PrivateFolderOthersLink", 0755, 0, kPlanter, false, true},
     {"OthersPrivateFolderTheirLink", 0755, kPlanter, kPlanter, true, true},
@@ -280,6 +286,52 @@ TEST(FileTrust, LinksInSharedFolders) {
     EXPECT_EQ(test::Entries(own), std::set<std::string>{"Config.ini"});
     EXPECT_EQ(test::Entries(shared), std::set<std::string>{c.folderLink ? "app" : "Config.ini"});
   }
+}
+
+// An access control list that lets one more user write a folder makes it as
+// shared as a group-writable one: that user's link is not followed. (With
+// named entries the group bits show the list's mask, which then grants write.)
+void GrantWriteByAcl(const fs::path& folder, uid_t user) {
+  // The kernel's form of system.posix_acl_access: a version, then entries
+  // of tag, permissions and id, little-endian.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t version = 2;
+  const Entry entries[] = {{0x01, 7, 0xFFFFFFFF},   // owner rwx
+                           {0x02, 7, user},         // the named user rwx
+                           {0x04, 5, 0xFFFFFFFF},   // owning group r-x
+                           {0x10, 7, 0xFFFFFFFF},   // mask rwx
+                           {0x20, 5, 0xFFFFFFFF}};  // others r-x
+  std::string value(reinterpret_cast<const char*>(&version), sizeof version);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (::setxattr(folder.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+  }
+}
+
+TEST(FileTrust, AclWritableFolderIsShared) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a link to another user needs root";
+  test::TempFolder folder;
+  const fs::path shared = folder.Path() / "shared", own = folder.Path() / "own";
+  fs::create_directory(shared);
+  fs::create_directory(own);
+  Chmod(own, 0700);
+  Chmod(shared, 0755);
+  test::WriteBytes(own / "Config.ini", kVictim);
+  const fs::path link = shared / "Config.ini";
+  fs::create_symlink(own / "Config.ini", link);
+  Chown(link, kPlanter, kPlanter);
+  GrantWriteByAcl(shared, kPlanter);
+  if (IsSkipped()) return;
+  EXPECT_EQ(Lstat(shared).st_mode & 07777, 0775u) << "the mask shows in the group bits";
+
+  IniFile ini(link);
+  EXPECT_EQ(ini.ReadString(kSection, kKey, u"默认"), u"默认");
+  EXPECT_THROW(ini.WriteString(kSection, kKey, u"42"), SettingsWriteError);
+  EXPECT_EQ(test::ReadBytes(own / "Config.ini"), kVictim);
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 // ---------------------------------------------------------------------------
@@ -402,6 +454,83 @@ TEST_F(AsAnotherUser, GroupMemberKeepsGroupAndMode) {
   EXPECT_TRUE(Temporaries(app).empty());
 }
 
+// Two members of a group that may write a folder: one plants a link to the
+// other's private file, the other's write does not go through it.
+TEST_F(AsAnotherUser, GroupMembersLinkNotFollowed) {
+  const fs::path project = folder_.Path() / "project", home = folder_.Path() / "home";
+  fs::create_directory(project);
+  Chown(project, 0, kSharedGroup);
+  Chmod(project, 0775);
+  fs::create_directory(home);
+  Chown(home, kWriter, kWriter);
+  Chmod(home, 0700);
+  const fs::path victim = home / "private.conf";
+  test::WriteBytes(victim, kVictim);
+  Chown(victim, kWriter, kWriter);
+  Chmod(victim, 0600);
+  const fs::path link = project / "Config.ini";
+  fs::create_symlink(victim, link);
+  Chown(link, kPlanter, kSharedGroup);
+
+  const int status = RunHelper(kWriter, kWriter, {kSharedGroup}, {link.string(), "42"});
+  if (status < 0 || status > 2) GTEST_SKIP() << "setpriv could not run the helper: " << status;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(test::ReadBytes(victim), kVictim);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::Entries(project), std::set<std::string>{"Config.ini"});
+}
+
+// Replacing a file that someone else owns makes the new file the writer's:
+// the other owner's permissions are not copied onto it (a world-writable file
+// would stay world-writable, now in the writer's name). They are kept where
+// the file stays shared through its group: the writer is a member of the
+// file's group and the group may write it; others then lose the right to
+// write. A file of the writer's own keeps its permissions.
+TEST_F(AsAnotherUser, OtherOwnersModeNotCopied) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool writerInGroup;
+    gid_t groupAfter;
+    mode_t modeAfter;
+  };
+  const Case cases[] = {
+      {"stranger's world-writable file", kPlanter, kPlanter, 0777, false, kWriter, 0644},
+      {"stranger's set-user-ID file", kPlanter, kPlanter, 04666, false, kWriter, 0644},
+      {"stranger's file, writer in its group", kPlanter, kSharedGroup, 0666, true, kSharedGroup,
+       0664},
+      {"group's file, writer not in the group", kPlanter, kSharedGroup, 0666, false, kWriter, 0644},
+      {"writer's own file", kWriter, kWriter, 0606, false, kWriter, 0606},
+  };
+  const fs::path app = folder_.Path() / "app", file = app / "Config.ini";
+  fs::create_directory(app);
+  Chmod(app, 0777);  // not sticky: anyone may replace any file here
+  const mode_t previous = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteBytes(file, kContent);
+    Chown(file, c.owner, c.group);
+    Chmod(file, c.mode);
+    std::vector<gid_t> groups;
+    if (c.writerInGroup) groups.push_back(c.group);
+    const int status = RunHelper(kWriter, kWriter, groups, {file.string(), "42"});
+    if (status < 0 || status > 2) {
+      ::umask(previous);
+      GTEST_SKIP() << "setpriv could not run the helper: " << status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::ReadBytes(file), "; 设置\r\n[软件参数]\r\n卡号=42\r\n");
+    const struct stat st = Lstat(file);
+    EXPECT_EQ(st.st_uid, kWriter);
+    EXPECT_EQ(st.st_gid, c.groupAfter);
+    EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
+    EXPECT_TRUE(Temporaries(app).empty());
+  }
+  ::umask(previous);
+}
+
 // Root writing a file of another user's keeps both owner and group.
 TEST(FileTrust, RootKeepsOwnerAndGroup) {
   if (!IsRoot()) GTEST_SKIP() << "a file of another owner needs root";
@@ -485,6 +614,15 @@ TEST(FileTrust, LeftoverTemporariesRemoved) {
        false},
       {".Config.ini.3333333333333333.tmp",
        [](const fs::path& p) { fs::create_symlink("target.ini", p); }, true, false},
+      // The location probe's file, left by a run killed while it probed.
+      {".Config.ini.0123456789abcdef.probe", AFile, true, true},
+      {".Config.ini.4444444444444444.probe", AFile, false, false},
+      {".Config.ini.0123456789abcdeF.probe", AFile, true, false},
+      {".Config.ini.0123456789abcdef.probe.tmp", AFile, true, false},
+      {".Config.ini.5555555555555555.probe",
+       [](const fs::path& p) { fs::create_symlink("target.ini", p); }, true, false},
+      {".Config.ini.6666666666666666.probe", [](const fs::path& p) { fs::create_directory(p); },
+       true, false},
   };
   test::TempFolder folder;
   const fs::path& root = folder.Path();
@@ -510,13 +648,16 @@ TEST(FileTrust, LeftoverTemporariesRemoved) {
 TEST(FileTrust, OthersLeftoverKept) {
   if (!IsRoot()) GTEST_SKIP() << "a file of another owner needs root";
   test::TempFolder folder;
-  const fs::path leftover = folder.Path() / kTemporary;
-  AFile(leftover);
-  Chown(leftover, kPlanter, kPlanter);
-  const struct timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  const std::string probe = ".Config.ini.0123456789abcdef.probe";
+  for (const std::string& name : {std::string(kTemporary), probe}) {
+    const fs::path leftover = folder.Path() / name;
+    AFile(leftover);
+    Chown(leftover, kPlanter, kPlanter);
+    const struct timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  }
   IniFile(folder.Path() / "Config.ini").WriteString(kSection, kKey, u"42");
-  EXPECT_EQ(test::Entries(folder.Path()), (std::set<std::string>{"Config.ini", kTemporary}));
+  EXPECT_EQ(test::Entries(folder.Path()), (std::set<std::string>{"Config.ini", kTemporary, probe}));
 }
 
 }  // namespace

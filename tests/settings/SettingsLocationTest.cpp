@@ -5,18 +5,23 @@
 // writable or not for that user.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsPath.h"
 #include "tests/settings/TestFiles.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -81,10 +86,88 @@ TEST(SettingsLocation, Decision) {
   }
 }
 
+// An installed copy (one running from the folder it was built to be
+// installed to) keeps to the user's own file whoever runs it and whatever
+// its folder allows; the administrator's start value comes from the system
+// settings folders, never from beside the executable.
+TEST(SettingsLocation, InstalledCopyDecision) {
+  TempFolder root;
+  const fs::path bin = root.Path() / "usr" / "bin";
+  const fs::path user = root.Path() / "user" / "lanxitong";
+  const fs::path system1 = root.Path() / "etc1" / "lanxitong" / "Config.ini";
+  const fs::path system2 = root.Path() / "etc2" / "lanxitong" / "Config.ini";
+  fs::create_directories(bin);
+  fs::create_directories(user);
+  fs::create_directories(system1.parent_path());
+  fs::create_directories(system2.parent_path());
+  fs::create_directory_symlink(bin, root.Path() / "bin");
+  const fs::path own = user / "Config.ini";
+  WriteBytes(bin / "Config.ini", kIni);  // never read by an installed copy
+
+  struct Case {
+    const char* name;
+    fs::path executable;
+    fs::path installed;  // the compiled-in folder; empty: none
+    bool ownFile, system1File, system2File, userFolderKnown;
+    fs::path read, write;
+  };
+  const Case cases[] = {
+      {"first run, no system file", bin / "lanxitong", bin, false, false, false, true, own, own},
+      {"first run, system file seeds", bin / "lanxitong", bin, false, false, true, true, system2,
+       own},
+      {"the first system folder wins", bin / "lanxitong", bin, false, true, true, true, system1,
+       own},
+      {"own file wins", bin / "lanxitong", bin, true, true, true, true, own, own},
+      {"started through a link to its folder", root.Path() / "bin" / "lanxitong", bin, false, false,
+       false, true, own, own},
+      {"no user folder: nowhere to write", bin / "lanxitong", bin, false, true, false, false,
+       system1, fs::path()},
+      // Anywhere else it is a portable copy: beside the executable.
+      {"elsewhere", bin / "lanxitong", root.Path() / "other", false, true, false, true,
+       bin / "Config.ini", bin / "Config.ini"},
+      {"no compiled-in folder", bin / "lanxitong", fs::path(), false, true, false, true,
+       bin / "Config.ini", bin / "Config.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(own);
+    fs::remove(system1);
+    fs::remove(system2);
+    if (c.ownFile) WriteBytes(own, kIni);
+    if (c.system1File) WriteBytes(system1, kIni);
+    if (c.system2File) WriteBytes(system2, kIni);
+    SettingsPlaces places;
+    places.executable = c.executable;
+    if (c.userFolderKnown) places.userFolder = user;
+    places.installedProgramFolder = c.installed;
+    places.systemFiles = {system1, system2};
+    const SettingsLocation location =
+        SettingsLocationFor(places, [](const fs::path&) { return true; });
+    EXPECT_EQ(location.readPath, c.read);
+    EXPECT_EQ(location.writePath, c.write);
+  }
+}
+
+TEST(SettingsLocation, InstalledProgramFolderIsCompiledIn) {
+  EXPECT_EQ(InstalledProgramFolder(), fs::path(LANXITONG_INSTALL_FULL_BINDIR));
+  EXPECT_TRUE(InstalledProgramFolder().is_absolute());
+}
+
 TEST(SettingsLocation, ProbeLeavesNothingBehind) {
   TempFolder folder;
   EXPECT_TRUE(CanCreateFileIn(folder.Path()));
   EXPECT_TRUE(test::Entries(folder.Path()).empty());
+  // A probe file that a run killed while probing left behind is removed
+  // once it is old enough; a young one may be another run's probe.
+  const std::string oldProbe = ".Config.ini.00000000000000aa.probe";
+  const std::string youngProbe = ".Config.ini.00000000000000bb.probe";
+  WriteBytes(folder.Path() / oldProbe, "");
+  WriteBytes(folder.Path() / youngProbe, "");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(folder.Path() / oldProbe, old);
+  EXPECT_TRUE(CanCreateFileIn(folder.Path()));
+  EXPECT_EQ(test::Entries(folder.Path()), std::set<std::string>{youngProbe});
+  fs::remove(folder.Path() / youngProbe);
   // Not a folder, or no folder at all: no file can be made there.
   WriteBytes(folder.Path() / "file", "x");
   EXPECT_FALSE(CanCreateFileIn(folder.Path() / "file"));
@@ -154,6 +237,25 @@ TEST(SettingsLocation, UserFolderFollowsXdgRules) {
   EXPECT_EQ(folder->filename(), "lanxitong");
 }
 
+TEST(SettingsLocation, SystemFilesFollowXdgRules) {
+  struct Case {
+    const char* dirs;  // nullptr: unset
+    std::vector<fs::path> expected;
+  };
+  const Case cases[] = {
+      {nullptr, {"/etc/xdg/lanxitong/Config.ini"}},
+      {"", {"/etc/xdg/lanxitong/Config.ini"}},
+      {"/a:/b/c", {"/a/lanxitong/Config.ini", "/b/c/lanxitong/Config.ini"}},
+      // Relative and empty entries are ignored.
+      {"rel::/b:", {"/b/lanxitong/Config.ini"}},
+      {"rel", {"/etc/xdg/lanxitong/Config.ini"}},
+  };
+  for (const Case& c : cases) {
+    ScopedVariable dirs("XDG_CONFIG_DIRS", c.dirs);
+    EXPECT_EQ(SystemSettingsFiles(), c.expected) << (c.dirs ? c.dirs : "(unset)");
+  }
+}
+
 TEST(SettingsLocation, WriteCreatesPrivateFolders) {
   TempFolder root;
   const fs::path file = root.Path() / ".config" / "lanxitong" / "Config.ini";
@@ -218,14 +320,17 @@ class SettingsLocationAsUser : public ::testing::Test {
   }
 
   // The probe's "name=value" lines. `xdg` empty: XDG_CONFIG_HOME unset.
+  // `extraEnvironment_` and `probeOptions_` go into the command as they are;
+  // with `asRoot_` the probe runs as root itself.
   std::map<std::string, std::string> Run(const std::string& xdg, const char* write = nullptr) {
     std::string command = "cd / && env -i HOME='" + home_.string() + "'";
     if (!xdg.empty()) command += " XDG_CONFIG_HOME='" + xdg + "'";
-    if (root_) {
+    command += extraEnvironment_;
+    if (root_ && !asRoot_) {
       command += " setpriv --reuid=" + std::to_string(kNobody) +
                  " --regid=" + std::to_string(kNobody) + " --clear-groups";
     }
-    command += " '" + exe_.string() + "'";
+    command += " '" + exe_.string() + "'" + probeOptions_;
     if (write) command += std::string(" --write ") + write;
     command += " 2>&1";
     std::map<std::string, std::string> lines;
@@ -248,6 +353,9 @@ class SettingsLocationAsUser : public ::testing::Test {
 
   TempFolder top_;
   bool root_ = false;
+  bool asRoot_ = false;
+  std::string extraEnvironment_;
+  std::string probeOptions_;
   fs::path bin_ = top_.Path() / "bin";
   fs::path exe_ = bin_ / "lanxitong";
   fs::path home_ = top_.Path() / "home";
@@ -296,6 +404,10 @@ TEST_F(SettingsLocationAsUser, LockedFolderUsesUserFolder) {
     EXPECT_EQ(fs::status(c.expected.parent_path()).permissions() & fs::perms::all,
               fs::perms::owner_all)
         << c.name;
+    // A new file in the user's private folder is the user's alone.
+    EXPECT_EQ(fs::status(c.expected).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << c.name;
     EXPECT_EQ(test::Entries(bin_), std::set<std::string>{"lanxitong"}) << c.name;
 
     EXPECT_EQ(Run(c.xdg)["start"], "222") << c.name << ": the next start";
@@ -332,6 +444,157 @@ TEST_F(SettingsLocationAsUser, WriteErrorWhenNeitherPlaceCanBeWritten) {
   EXPECT_EQ(out["error"], "Unable to write to " + own.string());
   EXPECT_TRUE(fs::is_empty(home_));
   EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);
+}
+// --- the settings file among other users ------------------------------------
+
+constexpr uid_t kStranger = 1234;
+
+void Own(const fs::path& path, uid_t uid, mode_t mode) {
+  ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+  if (!fs::is_symlink(path)) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  }
+}
+
+// A folder that every user may write (a shared program folder): what another
+// user put there under the settings file's name is neither read nor in the
+// way. The user's own file beside the executable is kept.
+TEST_F(SettingsLocationAsUser, StrangersEntryBesideExecutable) {
+  if (!root_) GTEST_SKIP() << "another user's file needs root";
+  const fs::path beside = bin_ / "Config.ini";
+  const fs::path own = xdg_ / "lanxitong" / "Config.ini";
+  const fs::path victim = home_ / "private.ini";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool usersOwn;
+  };
+  const Case cases[] = {
+      {"stranger's file", [&] { WriteBytes(beside, "[软件参数]\r\n卡号=999\r\n"); }, false},
+      {"stranger's FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0666), 0); }, false},
+      {"stranger's folder", [&] { fs::create_directory(beside); }, false},
+      {"stranger's link to the user's file", [&] { fs::create_symlink(victim, beside); }, false},
+      {"the user's own file", [&] { WriteBytes(beside, "[软件参数]\r\n卡号=888\r\n"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(beside);
+    fs::remove_all(xdg_);
+    fs::create_directories(bin_);
+    Own(bin_, 0, 01777);
+    Writable(home_, true);
+    Writable(xdg_, true);
+    WriteBytes(victim, "[软件参数]\r\n卡号=555\r\n");
+    Own(victim, kNobody, 0600);
+    c.make();
+    Own(beside, c.usersOwn ? kNobody : kStranger, 0666);
+
+    auto out = Run(xdg_.string(), "222");
+    const fs::path expected = c.usersOwn ? beside : own;
+    EXPECT_EQ(out["read"], expected.string());
+    EXPECT_EQ(out["write"], expected.string());
+    EXPECT_EQ(out["start"], c.usersOwn ? "888" : "<none>");
+    EXPECT_EQ(out.count("written"), 1u) << out["error"];
+    EXPECT_EQ(Saved(expected), "222");
+    EXPECT_EQ(test::Entries(bin_), (std::set<std::string>{"Config.ini", "lanxitong"}));
+    EXPECT_EQ(test::ReadBytes(victim), "[软件参数]\r\n卡号=555\r\n");
+  }
+}
+
+// The user's settings folder in a folder that others may write: a folder of
+// that name that is not the user's own, or that others may write, is neither
+// read nor written; the write fails with the usual error.
+TEST_F(SettingsLocationAsUser, SettingsFolderNotTheUsersOwn) {
+  if (!root_) GTEST_SKIP() << "another user's folder needs root";
+  const fs::path folder = xdg_ / "lanxitong", file = folder / "Config.ini";
+  const fs::path victim = home_ / "private.ini";
+  const std::string victimBytes = "[软件参数]\r\n卡号=555\r\n";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool link;  // Config.ini is the folder owner's link to the user's private file
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"stranger's folder with a link", kStranger, 0755, true, false},
+      {"stranger's open folder with a file", kStranger, 0777, false, false},
+      {"own folder that the group may write", kNobody, 0770, false, false},
+      {"own folder that others may write", kNobody, 0703, false, false},
+      {"own private folder", kNobody, 0700, false, true},
+  };
+  Writable(bin_, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(xdg_);
+    fs::remove_all(home_);
+    Writable(home_, true);
+    fs::create_directories(folder);
+    Own(xdg_, 0, 01777);  // a shared folder such as /tmp
+    WriteBytes(victim, victimBytes);
+    Own(victim, kNobody, 0600);
+    if (c.link) {
+      fs::create_symlink(victim, file);
+    } else {
+      WriteBytes(file, "[软件参数]\r\n卡号=999\r\n");
+      Own(file, c.owner, 0644);
+    }
+    Own(file, c.owner, 0644);
+    Own(folder, c.owner, c.mode);
+
+    auto out = Run(xdg_.string(), "222");
+    EXPECT_EQ(out["read"], file.string());
+    EXPECT_EQ(out["write"], file.string());
+    if (c.trusted) {
+      EXPECT_EQ(out["start"], "999");
+      EXPECT_EQ(out.count("written"), 1u) << out["error"];
+      EXPECT_EQ(Saved(file), "222");
+    } else {
+      EXPECT_EQ(out["start"], "<none>");
+      EXPECT_EQ(out["error"], "Unable to write to " + file.string());
+      if (!c.link) {
+        EXPECT_EQ(Saved(file), "999");
+      }
+    }
+    EXPECT_EQ(test::ReadBytes(victim), victimBytes);
+    EXPECT_EQ(test::Entries(home_), std::set<std::string>{"private.ini"});
+  }
+}
+
+// The installed copy, run as root and as a normal user: each keeps to its
+// own file, even where it may write the program's folder; the start value
+// comes from the system settings folders; nothing lands beside the program.
+TEST_F(SettingsLocationAsUser, InstalledCopyKeepsToEachUsersFile) {
+  if (!root_) GTEST_SKIP() << "running as root and as another user needs root";
+  const fs::path system = top_.Path() / "etc" / "xdg";
+  fs::create_directories(system / "lanxitong");
+  WriteBytes(system / "lanxitong" / "Config.ini", "[软件参数]\r\n卡号=333\r\n");
+  WriteBytes(bin_ / "Config.ini", kIni);  // an old file beside it: never read
+  probeOptions_ = " --installed-bin '" + bin_.string() + "'";
+  extraEnvironment_ =
+      " XDG_CONFIG_DIRS='" + top_.Path().string() + "/missing:" + system.string() + "'";
+  for (const bool asRoot : {true, false}) {
+    SCOPED_TRACE(asRoot ? "root" : "a normal user who may write the program's folder");
+    asRoot_ = asRoot;
+    fs::remove_all(xdg_);
+    fs::create_directories(xdg_);
+    Own(xdg_, asRoot ? 0 : kNobody, 0700);
+    Own(bin_, asRoot ? 0 : kNobody, 0755);
+    const fs::path own = xdg_ / "lanxitong" / "Config.ini";
+
+    auto first = Run(xdg_.string(), asRoot ? "444" : "222");
+    EXPECT_EQ(first["read"], (system / "lanxitong" / "Config.ini").string());
+    EXPECT_EQ(first["write"], own.string());
+    EXPECT_EQ(first["start"], "333");
+    EXPECT_EQ(first.count("written"), 1u) << first["error"];
+    EXPECT_EQ(Saved(own), asRoot ? "444" : "222");
+    EXPECT_EQ(test::Entries(bin_), (std::set<std::string>{"Config.ini", "lanxitong"}));
+    EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);
+
+    auto next = Run(xdg_.string());
+    EXPECT_EQ(next["read"], own.string());
+    EXPECT_EQ(next["start"], asRoot ? "444" : "222");
+  }
 }
 #endif
 

@@ -24,6 +24,7 @@
 #include "query/QueryCard.h"
 #include "ui/Unit1.h"
 #include "ui/platform/Application.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/StyleManager.h"
 #include "ui/platform/Translations.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
 
   int programNameOnly = 1;
   TApplication application(programNameOnly, argv);
+  SetDesktopIdentity();
   InstallQtTranslations();
   TForm1::Seams seams;
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };

@@ -20,6 +20,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Unit1.h"
 #include "ui/platform/Application.h"
+#include "ui/platform/Display.h"
 #include "ui/platform/StyleManager.h"
 
 using namespace lanxitong;
@@ -661,6 +662,7 @@ class WindowTest : public QObject {
 int main(int argc, char** argv) {
   int programNameOnly = 1;
   TApplication app(programNameOnly, argv);
+  SetDesktopIdentity();  // as the program does: the window takes its icon from it
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

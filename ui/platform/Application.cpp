@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QScreen>
 #include <QStyle>
 #include <cstdio>
@@ -30,7 +29,6 @@ void ShowLastResortError(std::exception_ptr failure) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
-  setWindowIcon(QIcon(QStringLiteral(":/ICON/MAINICON")));
   // The main window alone ends the loop (TForm::closeEvent); a message box
   // closed before the window is shown must not end it.
   setQuitOnLastWindowClosed(false);
