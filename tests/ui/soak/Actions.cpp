@@ -117,7 +117,7 @@ Action Draw(Random& random) {
   Action a;
   // Weights: mostly keys and the mouse, as a user does; now and then the
   // world around the window changes.
-  static constexpr std::array<std::uint32_t, 11> kWeights = {
+  static constexpr std::array<std::uint32_t, 12> kWeights = {
       30,  // a typed key
       18,  // a navigation or editing key
       14,  // a shortcut
@@ -129,8 +129,17 @@ Action Draw(Random& random) {
       2,   // minimise or restore
       1,   // close (the window is then started again)
       1,   // settings file blocked or unblocked
+      4,   // a card number typed
   };
   switch (random.Pick(kWeights)) {
+    case 11: {
+      a.verb = Verb::kType;
+      const std::uint32_t length = 1 + random.Below(12);
+      for (std::uint32_t i = 0; i < length; ++i) {
+        a.typed += random.Below(20) == 0 ? '.' : static_cast<char>('0' + random.Below(10));
+      }
+      break;
+    }
     case 0:
       a.verb = Verb::kKey;
       a.key = kFirstTyped + static_cast<int>(random.Below(KeyCount() - kFirstTyped));
@@ -215,6 +224,9 @@ std::string Format(const Action& a) {
       if (a.modifiers & Action::kShift) out << "shift";
       break;
     }
+    case Verb::kType:
+      out << "type " << a.typed;
+      break;
     case Verb::kMouse:
       out << "mouse " << kGestureNames[static_cast<int>(a.gesture)] << ' '
           << kButtonNames[a.button];
@@ -276,6 +288,11 @@ std::optional<Action> Parse(const std::string& line) {
     a.verb = Verb::kKey;
     if (mods.find("ctrl") != std::string::npos) a.modifiers |= Action::kCtrl;
     if (mods.find("shift") != std::string::npos) a.modifiers |= Action::kShift;
+  } else if (verb == "type") {
+    if (!(in >> a.typed) || a.typed.find_first_not_of("0123456789.") != std::string::npos) {
+      return std::nullopt;
+    }
+    a.verb = Verb::kType;
   } else if (verb == "mouse") {
     std::string button;
     if (!(in >> word >> button)) return std::nullopt;
@@ -325,6 +342,8 @@ const char* VerbName(Verb verb) {
   switch (verb) {
     case Verb::kKey:
       return "key";
+    case Verb::kType:
+      return "type";
     case Verb::kMouse:
       return "mouse";
     case Verb::kWheel:

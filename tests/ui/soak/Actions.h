@@ -37,7 +37,7 @@ enum class Outcome {
   kCount
 };
 
-enum class Verb { kKey, kMouse, kWheel, kDrag, kClipboard, kServer, kWindow, kSettings };
+enum class Verb { kKey, kType, kMouse, kWheel, kDrag, kClipboard, kServer, kWindow, kSettings };
 enum class Gesture { kPress, kRelease, kClick, kDoubleClick };
 enum class WindowOp { kMinimise, kRestore, kClose };
 
@@ -46,6 +46,7 @@ enum class WindowOp { kMinimise, kRestore, kClose };
 struct Action {
   Verb verb = Verb::kKey;
   int key = 0;        // kKey: index into the key table
+  std::string typed;  // kType: digits and dots, typed one key after another
   int modifiers = 0;  // kKey: kShift | kCtrl
   Gesture gesture = Gesture::kClick;
   int button = 0;  // kMouse: 0 left, 1 middle, 2 right; kWheel: 0 up, 1 down

@@ -53,7 +53,11 @@ namespace {
 char g_progress[512] = "soak: no action yet\n";
 std::atomic<long> g_actionsEnded{0};
 
+volatile std::sig_atomic_t g_progressWritten = 0;
+
 void WriteProgress() {
+  if (g_progressWritten) return;
+  g_progressWritten = 1;
   const char head[] = "\nsoak: DIED ";
   (void)!write(STDERR_FILENO, head, sizeof head - 1);
   (void)!write(STDERR_FILENO, g_progress, std::strlen(g_progress));
@@ -376,8 +380,8 @@ class Soak : public QObject {
   // --- the actions -------------------------------------------------------
 
   static bool IsInput(const Action& a) {
-    return a.verb == Verb::kKey || a.verb == Verb::kMouse || a.verb == Verb::kWheel ||
-           a.verb == Verb::kDrag;
+    return a.verb == Verb::kKey || a.verb == Verb::kType || a.verb == Verb::kMouse ||
+           a.verb == Verb::kWheel || a.verb == Verb::kDrag;
   }
 
   // The widgets a user can point at, in an order that depends only on the
@@ -456,6 +460,14 @@ class Soak : public QObject {
         QTest::keyClick(window, static_cast<Qt::Key>(Keys()[a.key].qtKey), modifiers);
         return;
       }
+      case Verb::kType:
+        for (char c : a.typed) {
+          QWindow* window = KeyWindow();
+          if (!window) return;
+          QTest::keyClick(window,
+                          c == '.' ? Qt::Key_Period : static_cast<Qt::Key>(Qt::Key_0 + (c - '0')));
+        }
+        return;
       case Verb::kMouse: {
         QWidget* w = Target(a);
         if (!w) return;
@@ -732,9 +744,12 @@ void NoteProgress(std::uint64_t seed, long action, const std::string& text) {
 }
 
 void InstallCrashReport(double stallSeconds) {
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, OnFatalSignal);
 #ifdef LANXITONG_SOAK_SANITIZER_CALLBACK
+  // The sanitizer reports a fault itself, with its stack, and then calls this.
   __sanitizer_set_death_callback(WriteProgress);
+  std::signal(SIGABRT, OnFatalSignal);
+#else
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, OnFatalSignal);
 #endif
   std::thread([stallSeconds] {
     long last = -1;
