@@ -1,8 +1,8 @@
-// Appending results to the window's results box (Memo1 of the real window,
-// shown offscreen), for the shapes of result that the exchange can deliver.
+// Appending results to the window's results box (of the real window, shown
+// offscreen), for the shapes of result that the exchange can deliver.
 //
 //   memo_append time [shape...]        for each shape: a fresh window, one
-//                                      append (MemoLinesAdd and the repaint
+//                                      append (AppendResultLines and the repaint
 //                                      that follows), the least and greatest
 //                                      time of 5 runs
 //   memo_append memory <shape> [n]     n appends (100 unless given) of the
@@ -23,12 +23,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
-#include "ui/platform/Memo.h"
+#include "ui/MainWindow.h"
+#include "ui/platform/ResultLines.h"
 
 using namespace lanxitong;
 
@@ -87,13 +87,14 @@ long PeakResidentKiB() {
 }
 
 // A window as the program creates it, shown; settings in a folder of its own.
-void StartWindow(const QTemporaryDir& dir) {
-  TForm1::Seams seams;
+std::unique_ptr<MainWindow> StartWindow(const QTemporaryDir& dir) {
+  MainWindow::Seams seams;
   const std::string ini = dir.filePath("Config.ini").toStdString();
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };
-  Application->CreateForm(Form1, seams);
-  Form1->show();
+  auto window = std::make_unique<MainWindow>(seams);
+  window->show();
   QApplication::processEvents();
+  return window;
 }
 
 // Seconds of processor time this thread has used: on a shared machine the
@@ -110,12 +111,12 @@ struct Took {
 };
 
 // One append as the Query command does it, with the repaint the user waits for.
-Took Append(const QString& text) {
+Took Append(MainWindow& window, const QString& text) {
   QElapsedTimer timer;
   const double cpuStart = ThreadSeconds();
   timer.start();
-  MemoLinesAdd(Form1->Memo1, text);
-  Form1->Memo1->viewport()->repaint();
+  AppendResultLines(window.resultsView(), text);
+  window.resultsView()->viewport()->repaint();
   QApplication::processEvents();
   return {double(timer.nsecsElapsed()) / 1e9, ThreadSeconds() - cpuStart};
 }
@@ -128,12 +129,10 @@ int Time(const std::vector<const Shape*>& shapes) {
     const QString text = shape->make();
     Took least{1e9, 1e9}, most{0, 0};
     for (int run = 0; run < 5; ++run) {
-      StartWindow(dir);
-      const Took took = Append(text);
+      const std::unique_ptr<MainWindow> window = StartWindow(dir);
+      const Took took = Append(*window, text);
       least = {std::min(least.wall, took.wall), std::min(least.cpu, took.cpu)};
       most = {std::max(most.wall, took.wall), std::max(most.cpu, took.cpu)};
-      Application->DestroyForms();
-      Form1 = nullptr;
     }
     std::printf("%-16s %10lld %9.4f %9.4f %9.4f %9.4f  %s\n", shape->name,
                 static_cast<long long>(text.size()), least.wall, most.wall, least.cpu, most.cpu,
@@ -145,24 +144,22 @@ int Time(const std::vector<const Shape*>& shapes) {
 
 int Memory(const Shape& shape, int appends) {
   QTemporaryDir dir;
-  StartWindow(dir);
+  const std::unique_ptr<MainWindow> window = StartWindow(dir);
   const long before = PeakResidentKiB();
   const QString text = shape.make();
   Took slowest{0, 0}, total{0, 0};
   for (int i = 0; i < appends; ++i) {
-    const Took took = Append(text);
+    const Took took = Append(*window, text);
     slowest = {std::max(slowest.wall, took.wall), std::max(slowest.cpu, took.cpu)};
     total = {total.wall + took.wall, total.cpu + took.cpu};
   }
-  const QTextDocument* document = Form1->Memo1->document();
+  const QTextDocument* document = window->resultsView()->document();
   std::printf(
-      "%s: %d appends of %lld units: peak RSS %.1f MiB (window alone %.1f MiB); memo holds %d "
+      "%s: %d appends of %lld units: peak RSS %.1f MiB (window alone %.1f MiB); box holds %d "
       "lines, %d units; slowest append %.4f s wall, %.4f s cpu; all %.2f s wall, %.2f s cpu\n",
       shape.name, appends, static_cast<long long>(text.size()), PeakResidentKiB() / 1024.0,
       before / 1024.0, document->blockCount(), document->characterCount(), slowest.wall,
       slowest.cpu, total.wall, total.cpu);
-  Application->DestroyForms();
-  Form1 = nullptr;
   return 0;
 }
 
@@ -170,7 +167,7 @@ int Memory(const Shape& shape, int appends) {
 
 int main(int argc, char** argv) {
   int programNameOnly = 1;
-  TApplication application(programNameOnly, argv);
+  QApplication application(programNameOnly, argv);
   const char* mode = argc > 1 ? argv[1] : "time";
   if (std::strcmp(mode, "time") == 0) {
     std::vector<const Shape*> shapes;

@@ -1,10 +1,12 @@
 // The window program: start-up, the message loop, the end.
 #include <exception>
 
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
+#include "ui/MainWindow.h"
 #include "ui/platform/Display.h"
-#include "ui/platform/StyleManager.h"
+#include "ui/platform/ErrorDisplay.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/ShowCentred.h"
+#include "ui/platform/StyleLoader.h"
 #include "ui/platform/Translations.h"
 
 int main(int argc, char* argv[]) {
@@ -14,19 +16,23 @@ int main(int argc, char* argv[]) {
   // With no display Qt would abort; say so in one line instead.
   if (!DisplayFound()) return 1;
   int programNameOnly = 1;
-  TApplication application(programNameOnly, argv);
+  // A failure that escapes an event handler is shown by the default error
+  // display (an error box with an empty caption) and the loop goes on.
+  GuardedApplication application(programNameOnly, argv);
   SetDesktopIdentity();
   // Qt's own texts (the edit menus) in the user's language, where Qt has them.
   InstallQtTranslations();
   try {
-    Application->Initialize();
-    TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
-    Application->Title = QString();
-    Application->CreateForm(Form1);
-    Application->Run();
+    // The dark style for every window; when it is missing, its error box, and
+    // the start goes on in the system's look.
+    TryApplyStyle(QStringLiteral("TabletDark"));
+    MainWindow window;
+    ShowCentred(&window);
+    // Closing the window, the last one, ends the loop.
+    return application.exec();
   } catch (...) {
+    // Before the loop: the last-resort box, and the program ends.
     ShowLastResortError(std::current_exception());
     return 1;
   }
-  return 0;
 }

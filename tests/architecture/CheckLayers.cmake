@@ -15,7 +15,7 @@
 #   query/http
 #   query (QueryCard)                     the three above, text
 #   settings                              text
-#   ui/platform                           query, settings, text
+#   ui/platform                           nothing else (Qt only)
 #   ui                                    ui/platform and everything below it
 #   cli                                   query, text
 #   tools                                 text
@@ -35,7 +35,7 @@ set(uses_query/charset query/charset text)
 set(uses_query/http query/http text)
 set(uses_query ${query_all} text)
 set(uses_settings settings text)
-set(uses_ui/platform ui/platform ${query_all} settings text)
+set(uses_ui/platform ui/platform)
 set(uses_ui ui ui/platform ${query_all} settings text)
 set(uses_cli cli ${query_all} text)
 set(uses_tools tools text)

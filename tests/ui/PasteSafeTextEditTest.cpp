@@ -9,8 +9,8 @@
 #include <QTextBlock>
 #include <functional>
 
-#include "ui/platform/MemoBounds.h"
 #include "ui/platform/PasteSafeTextEdit.h"
+#include "ui/platform/ResultsBounds.h"
 
 using namespace lanxitong;
 
@@ -188,8 +188,8 @@ class PasteSafeTextEditTest : public QObject {
     box_->paste();
     QCOMPARE(box_->document()->blockCount(), 1);
     const QString text = box_->toPlainText();
-    QCOMPARE(text.size(), MemoBounds::kLineUnits + 1);
-    QCOMPARE(text.back(), QChar(MemoBounds::kCutMark));
+    QCOMPARE(text.size(), ResultsBounds::kLineUnits + 1);
+    QCOMPARE(text.back(), QChar(ResultsBounds::kCutMark));
   }
 
   // Pastes beyond what the box keeps drop its oldest lines; the new text goes
@@ -200,8 +200,8 @@ class PasteSafeTextEditTest : public QObject {
     for (int i = 0; i < 9'000; ++i) lines += QStringLiteral("%1\n").arg(i, 6, 10, QChar('0'));
     QGuiApplication::clipboard()->setText(lines);
     for (int i = 0; i < 8; ++i) box_->paste();
-    QVERIFY(box_->document()->blockCount() <= MemoBounds::kKeptLines);
-    QVERIFY(box_->document()->characterCount() <= MemoBounds::kKeptUnits);
+    QVERIFY(box_->document()->blockCount() <= ResultsBounds::kKeptLines);
+    QVERIFY(box_->document()->characterCount() <= ResultsBounds::kKeptUnits);
     QVERIFY(box_->toPlainText().endsWith(QStringLiteral("008999\n")));
   }
 };

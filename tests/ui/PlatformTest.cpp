@@ -1,5 +1,6 @@
-// The platform stand-ins: error texts and boxes, the forms' creation and
-// lifetime, the style manager, memo lines, typed characters.
+// What the window needs and Qt lacks: error texts and displays, the guarded
+// event delivery, the carried styles, the results box's lines and bounds,
+// typed characters, the declared font.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,12 +10,14 @@
 #include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
-#include "ui/platform/Application.h"
+#include "ui/platform/CharacterFilter.h"
+#include "ui/platform/DeclaredFont.h"
+#include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/ErrorText.h"
-#include "ui/platform/Events.h"
-#include "ui/platform/Memo.h"
-#include "ui/platform/MemoBounds.h"
-#include "ui/platform/StyleManager.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/ResultLines.h"
+#include "ui/platform/ResultsBounds.h"
+#include "ui/platform/StyleLoader.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -35,26 +38,6 @@ std::exception_ptr Nested(const char* outer, std::exception_ptr inner) {
   }
 }
 
-// A form that notes, in its constructor (where a form applies its declared
-// layout) and in its creation handler, whether the global reference given to
-// it already designates it. Its constructor builds children before it may fail.
-class ProbeForm : public TForm {
- public:
-  struct Seen {
-    bool referenceInConstructor = false;
-    bool referenceInCreateHandler = false;
-    QPointer<QLabel> child;  // null once destroyed
-  };
-  ProbeForm(ProbeForm*& global, Seen& seen, bool constructorFails) {
-    seen.referenceInConstructor = global == this;
-    seen.child = new QLabel(QStringLiteral("built before the failure"), this);
-    if (constructorFails) throw std::runtime_error("layout failed");
-    OnCreate = [this, &global, &seen](QObject*) { seen.referenceInCreateHandler = global == this; };
-  }
-};
-
-ProbeForm* Probe = nullptr;  // the global reference of the probe form
-
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -68,23 +51,19 @@ class PlatformTest : public QObject {
   void failureInHandlerReachesDisplayAndLoopGoesOn();
   void lastResortBox();
 
-  void createFormSetsReferenceBeforeConstructor();
-  void createFormConstructorFailureResetsReference();
-  void formsDestroyedNewestFirst();
-
   void parseStyle_data();
   void parseStyle();
   void carriedStyleIsFoundWhateverTheCase();
   void missingStyleShowsBoxAndKeepsLook();
   void unreadableStyleResourceThrows();
 
-  void memoLinesAdd_data();
-  void memoLinesAdd();
-  void memoLinesAddSuccessive();
+  void appendResultLines_data();
+  void appendResultLines();
+  void appendResultLinesSuccessive();
   void boundedAddedLines_data();
   void boundedAddedLines();
   void oversizedResultKeepsAppendRules();
-  void memoKeepsAtMostItsBounds();
+  void resultsBoxKeepsAtMostItsBounds();
 
   void typedText_data();
   void typedText();
@@ -123,23 +102,22 @@ void PlatformTest::defaultErrorText() {
 void PlatformTest::exceptionClassName() {
   QCOMPARE(ExceptionClassName(std::make_exception_ptr(std::logic_error("x"))),
            QStringLiteral("std::logic_error"));
-  QCOMPARE(ExceptionClassName(std::make_exception_ptr(EStyleError("x"))),
-           QStringLiteral("lanxitong::EStyleError"));
+  QCOMPARE(ExceptionClassName(std::make_exception_ptr(StyleError("x"))),
+           QStringLiteral("lanxitong::StyleError"));
   QCOMPARE(ExceptionClassName(std::make_exception_ptr(CustomFailure{})),
            QStringLiteral("(anonymous namespace)::CustomFailure"));
 }
 
 void PlatformTest::lastResortText() {
   const QString text =
-      LastResortText(std::make_exception_ptr(EStyleError("Bad style data")), "lanxitong");
-  QCOMPARE(text, QStringLiteral("Exception lanxitong::EStyleError in module lanxitong.\n"
+      LastResortText(std::make_exception_ptr(StyleError("Bad style data")), "lanxitong");
+  QCOMPARE(text, QStringLiteral("Exception lanxitong::StyleError in module lanxitong.\n"
                                 "Bad style data."));
 }
 
 void PlatformTest::defaultErrorDisplayBox() {
-  Application->Title = QString();
   BoxCatcher catcher;
-  Application->ShowException(std::make_exception_ptr(std::runtime_error("Disk full")));
+  ShowError(std::make_exception_ptr(std::runtime_error("Disk full")));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.caption, QString());
@@ -149,8 +127,8 @@ void PlatformTest::defaultErrorDisplayBox() {
 }
 
 void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
-  // A failure escaping an event's delivery is caught there; the next event is
-  // delivered as usual.
+  // A failure escaping an event's delivery is caught there and shown by the
+  // default error display; the next event is delivered as usual.
   class Thrower : public QObject {
    public:
     int delivered = 0;
@@ -166,69 +144,20 @@ void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
   QTRY_COMPARE(thrower.delivered, 2);
   QTRY_VERIFY(catcher.Box().seen);
   QCOMPARE(catcher.Box().text, QStringLiteral("first event failed."));
+  QCOMPARE(catcher.Box().caption, QString());
+  QCOMPARE(catcher.Box().icon, QMessageBox::Critical);
 }
 
 void PlatformTest::lastResortBox() {
   BoxCatcher catcher;
-  ShowLastResortError(std::make_exception_ptr(EStyleError("Bad style data")));
+  ShowLastResortError(std::make_exception_ptr(StyleError("Bad style data")));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.caption, QStringLiteral("Application Error"));
-  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::EStyleError in module test_ui_platform.\n"
+  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::StyleError in module test_ui_platform.\n"
                                     "Bad style data."));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QStringList{"OK"});
-}
-
-void PlatformTest::createFormSetsReferenceBeforeConstructor() {
-  Probe = nullptr;
-  ProbeForm::Seen seen;
-  Application->CreateForm(Probe, Probe, seen, false);
-  QVERIFY(Probe);
-  QVERIFY(seen.referenceInConstructor);
-  QVERIFY(seen.referenceInCreateHandler);
-  QCOMPARE(Application->MainForm(), Probe);
-  Application->DestroyForms();
-  QVERIFY(!seen.child);  // the form and its children are gone
-  QCOMPARE(Application->MainForm(), nullptr);
-  Probe = nullptr;
-}
-
-void PlatformTest::createFormConstructorFailureResetsReference() {
-  // As the first form, and after a main window exists: the failure propagates
-  // (to the last-resort handling in the program), the reference is null, the
-  // children built before the failure are destroyed and the form's storage is
-  // released (the sanitizer build reports it otherwise), and nothing is kept.
-  for (const bool mainWindowExists : {false, true}) {
-    ProbeForm* mainForm = nullptr;
-    ProbeForm::Seen mainSeen;
-    if (mainWindowExists) Application->CreateForm(mainForm, mainForm, mainSeen, false);
-
-    ProbeForm::Seen seen;
-    Probe = mainForm;  // a stale value: the failed creation must not leave it
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Application->CreateForm(Probe, Probe, seen, true));
-    QVERIFY(seen.referenceInConstructor);  // it designated the form while it was built
-    QVERIFY(!Probe);  // not compared as an object: a stale value points at freed storage
-    QVERIFY(!seen.child);
-    QVERIFY(!seen.referenceInCreateHandler);
-    QCOMPARE(Application->MainForm(), mainForm);
-    Application->DestroyForms();
-  }
-  Probe = nullptr;
-}
-
-void PlatformTest::formsDestroyedNewestFirst() {
-  ProbeForm *first = nullptr, *second = nullptr;
-  ProbeForm::Seen firstSeen, secondSeen;
-  Application->CreateForm(first, first, firstSeen, false);
-  Application->CreateForm(second, second, secondSeen, false);
-  QCOMPARE(Application->MainForm(), first);  // the first form stays the main window
-  QStringList destroyed;
-  QObject::connect(first, &QObject::destroyed, [&] { destroyed << "first"; });
-  QObject::connect(second, &QObject::destroyed, [&] { destroyed << "second"; });
-  Application->DestroyForms();
-  QCOMPARE(destroyed, (QStringList{"second", "first"}));
-  QCOMPARE(Application->MainForm(), nullptr);
 }
 
 void PlatformTest::parseStyle_data() {
@@ -260,10 +189,10 @@ void PlatformTest::parseStyle() {
   QFETCH(QByteArray, data);
   QFETCH(bool, valid);
   if (!valid) {
-    QVERIFY_THROWS_EXCEPTION(EStyleError, ParseStyle(data));
+    QVERIFY_THROWS_EXCEPTION(StyleError, ParseStyle(data));
     return;
   }
-  const TStyleData style = ParseStyle(data);
+  const StyleData style = ParseStyle(data);
   QVERIFY(!style.name.isEmpty());
   if (style.name == "Dark") {
     QCOMPARE(style.palette.color(QPalette::Active, QPalette::Window), QColor("#101010"));
@@ -274,8 +203,8 @@ void PlatformTest::parseStyle() {
 
 void PlatformTest::carriedStyleIsFoundWhateverTheCase() {
   // The executable carries TabletDark; the lookup ignores letter case.
-  QVERIFY(TStyleManager::TrySetStyle("tabletDARK", true));
-  QCOMPARE(TStyleManager::ActiveStyleName(), QStringLiteral("TabletDark"));
+  QVERIFY(TryApplyStyle("tabletDARK", true));
+  QCOMPARE(ActiveStyleName(), QStringLiteral("TabletDark"));
   const QPalette palette = QApplication::palette();
   QVERIFY(palette.color(QPalette::Window).lightness() < 60);
   QVERIFY(palette.color(QPalette::Base).lightness() < 60);
@@ -288,9 +217,9 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   QTemporaryDir empty;
   QVERIFY(empty.isValid());
   const QString sheetBefore = qApp->styleSheet();
-  const QString activeBefore = TStyleManager::ActiveStyleName();
+  const QString activeBefore = ActiveStyleName();
   BoxCatcher catcher;
-  QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", true, empty.path()));
+  QVERIFY(!TryApplyStyle("NoSuchStyle", true, empty.path()));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.text, QStringLiteral("Style 'NoSuchStyle' not found"));
@@ -298,11 +227,11 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QStringList{"&Close"});
   QCOMPARE(qApp->styleSheet(), sheetBefore);
-  QCOMPARE(TStyleManager::ActiveStyleName(), activeBefore);
+  QCOMPARE(ActiveStyleName(), activeBefore);
 
   // Without the dialog flag nothing is shown.
   BoxCatcher quiet;
-  QVERIFY(!TStyleManager::TrySetStyle("NoSuchStyle", false, empty.path()));
+  QVERIFY(!TryApplyStyle("NoSuchStyle", false, empty.path()));
   QVERIFY(!quiet.Box().seen);
 }
 
@@ -312,20 +241,20 @@ void PlatformTest::unreadableStyleResourceThrows() {
   QVERIFY(broken.open(QIODevice::WriteOnly));
   broken.write("not a style\n");
   broken.close();
-  QVERIFY_THROWS_EXCEPTION(EStyleError, TStyleManager::TrySetStyle("Other", true, dir.path()));
+  QVERIFY_THROWS_EXCEPTION(StyleError, TryApplyStyle("Other", true, dir.path()));
 }
 
-void PlatformTest::memoLinesAdd_data() {
+void PlatformTest::appendResultLines_data() {
   QTest::addColumn<QString>("before");
   QTest::addColumn<QString>("added");
   QTest::addColumn<QString>("after");
-  // The memo's line break is "\n" in toPlainText(); CR LF in the added text is one break.
-  QTest::newRow("empty memo, three lines") << ""
-                                           << "a\r\nb\r\nc"
-                                           << "a\nb\nc\n";
-  QTest::newRow("empty memo, empty text") << ""
-                                          << ""
-                                          << "\n";
+  // The box's line break is "\n" in toPlainText(); CR LF in the added text is one break.
+  QTest::newRow("empty box, three lines") << ""
+                                          << "a\r\nb\r\nc"
+                                          << "a\nb\nc\n";
+  QTest::newRow("empty box, empty text") << ""
+                                         << ""
+                                         << "\n";
   QTest::newRow("after a finished line") << "x\n"
                                          << "r"
                                          << "x\nr\n";
@@ -355,28 +284,28 @@ void PlatformTest::memoLinesAdd_data() {
                             << "a\n\nb\n";
 }
 
-void PlatformTest::memoLinesAdd() {
+void PlatformTest::appendResultLines() {
   QFETCH(QString, before);
   QFETCH(QString, added);
   QFETCH(QString, after);
-  QPlainTextEdit memo;
-  memo.setPlainText(before);
-  MemoLinesAdd(&memo, added);
-  QCOMPARE(memo.toPlainText(), after);
+  QPlainTextEdit box;
+  box.setPlainText(before);
+  AppendResultLines(&box, added);
+  QCOMPARE(box.toPlainText(), after);
 }
 
-void PlatformTest::memoLinesAddSuccessive() {
-  QPlainTextEdit memo;
-  MemoLinesAdd(&memo, "a\r\nb\r\nc");
-  MemoLinesAdd(&memo, "d\r\ne\r\nf");
-  QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
-  QCOMPARE(memo.document()->blockCount(), 7);  // six lines and the empty one after
-  memo.setPlainText("abc");
-  MemoLinesAdd(&memo, "r");
-  MemoLinesAdd(&memo, "s");
-  QCOMPARE(memo.toPlainText(), QStringLiteral("abc\nr\ns"));
+void PlatformTest::appendResultLinesSuccessive() {
+  QPlainTextEdit box;
+  AppendResultLines(&box, "a\r\nb\r\nc");
+  AppendResultLines(&box, "d\r\ne\r\nf");
+  QCOMPARE(box.toPlainText(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
+  QCOMPARE(box.document()->blockCount(), 7);  // six lines and the empty one after
+  box.setPlainText("abc");
+  AppendResultLines(&box, "r");
+  AppendResultLines(&box, "s");
+  QCOMPARE(box.toPlainText(), QStringLiteral("abc\nr\ns"));
   // The caret follows the text.
-  QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+  QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
 }
 
 namespace {
@@ -392,9 +321,9 @@ QString Lines(const QString& line, qsizetype count, const QString& lineBreak) {
 }  // namespace
 
 void PlatformTest::boundedAddedLines_data() {
-  constexpr qsizetype L = MemoBounds::kLineUnits;
-  constexpr qsizetype N = MemoBounds::kAddedLines;
-  const QString cut(QChar(MemoBounds::kCutMark));
+  constexpr qsizetype L = ResultsBounds::kLineUnits;
+  constexpr qsizetype N = ResultsBounds::kAddedLines;
+  const QString cut(QChar(ResultsBounds::kCutMark));
   const QString pair = QString::fromUtf16(u"\U0001F600");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("shown");
@@ -422,8 +351,8 @@ void PlatformTest::boundedAddedLines_data() {
                                   << Lines("1", N, "\n") + OmittedLinesLine(4);
   QTest::newRow("only breaks") << QString(N + 1000, u'\n')
                                << QString(N, u'\n') + OmittedLinesLine(1000);
-  QTest::newRow("too many units") << Lines(Xs(L), MemoBounds::kAddedUnits / L + 10, "\r\n")
-                                  << Lines(Xs(L), MemoBounds::kAddedUnits / L, "\r\n") +
+  QTest::newRow("too many units") << Lines(Xs(L), ResultsBounds::kAddedUnits / L + 10, "\r\n")
+                                  << Lines(Xs(L), ResultsBounds::kAddedUnits / L, "\r\n") +
                                          OmittedLinesLine(10);
 }
 
@@ -434,57 +363,57 @@ void PlatformTest::boundedAddedLines() {
 }
 
 void PlatformTest::oversizedResultKeepsAppendRules() {
-  constexpr qsizetype L = MemoBounds::kLineUnits;
-  const QString cut(QChar(MemoBounds::kCutMark));
-  QPlainTextEdit memo;
-  memo.setPlainText("abc");  // an unfinished last line
-  MemoLinesAdd(&memo, Xs(L + 5) + "\r\n" + Xs(2 * L));
-  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut);
-  MemoLinesAdd(&memo, "r");  // the result did not end with a break: a new line
-  QCOMPARE(memo.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut + "\nr");
+  constexpr qsizetype L = ResultsBounds::kLineUnits;
+  const QString cut(QChar(ResultsBounds::kCutMark));
+  QPlainTextEdit box;
+  box.setPlainText("abc");  // an unfinished last line
+  AppendResultLines(&box, Xs(L + 5) + "\r\n" + Xs(2 * L));
+  QCOMPARE(box.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut);
+  AppendResultLines(&box, "r");  // the result did not end with a break: a new line
+  QCOMPARE(box.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut + "\nr");
 
-  memo.clear();
-  const QString many = Lines("1", MemoBounds::kAddedLines + 3, "\r\n");
-  MemoLinesAdd(&memo, many);
-  MemoLinesAdd(&memo, "r");
-  const QString shown = Lines("1", MemoBounds::kAddedLines, "\n") + OmittedLinesLine(3);
-  QCOMPARE(memo.toPlainText(), shown + "\nr\n");  // the omitted-lines line is finished too
-  QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+  box.clear();
+  const QString many = Lines("1", ResultsBounds::kAddedLines + 3, "\r\n");
+  AppendResultLines(&box, many);
+  AppendResultLines(&box, "r");
+  const QString shown = Lines("1", ResultsBounds::kAddedLines, "\n") + OmittedLinesLine(3);
+  QCOMPARE(box.toPlainText(), shown + "\nr\n");  // the omitted-lines line is finished too
+  QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
 }
 
-void PlatformTest::memoKeepsAtMostItsBounds() {
+void PlatformTest::resultsBoxKeepsAtMostItsBounds() {
   // Results of the most lines, then of the most units, appended until the
-  // memo has passed its bounds a few times: it never holds more than its
+  // box has passed its bounds a few times: it never holds more than its
   // bounds, and what it holds is always the newest whole lines of all that
   // was added, exactly (no-break spaces included).
-  const QString mostLines = Lines(QStringLiteral("12\u00A045"), MemoBounds::kAddedLines, "\r\n");
-  const QString mostUnits =
-      Lines(Xs(MemoBounds::kLineUnits), MemoBounds::kAddedUnits / MemoBounds::kLineUnits, "\r\n");
+  const QString mostLines = Lines(QStringLiteral("12\u00A045"), ResultsBounds::kAddedLines, "\r\n");
+  const QString mostUnits = Lines(Xs(ResultsBounds::kLineUnits),
+                                  ResultsBounds::kAddedUnits / ResultsBounds::kLineUnits, "\r\n");
   for (const QString& result : {mostLines, mostUnits}) {
-    QPlainTextEdit memo;
-    MemoLinesAdd(&memo, "first");
+    QPlainTextEdit box;
+    AppendResultLines(&box, "first");
     // All that was added: each result ends with a break, so an empty line follows it.
     QString all = QStringLiteral("first\n");
     const QString resultLines = QString(result).replace("\r\n", "\n") + "\n";
-    const QTextDocument* document = memo.document();
+    const QTextDocument* document = box.document();
     int appends = 0;
     bool dropped = false;
     for (; appends < 12; ++appends) {
-      MemoLinesAdd(&memo, result);
+      AppendResultLines(&box, result);
       all += resultLines;
-      QVERIFY(document->blockCount() <= MemoBounds::kKeptLines);
-      QVERIFY(document->characterCount() <= MemoBounds::kKeptUnits);
+      QVERIFY(document->blockCount() <= ResultsBounds::kKeptLines);
+      QVERIFY(document->characterCount() <= ResultsBounds::kKeptUnits);
       const QString held = document->toRawText().replace(QChar::ParagraphSeparator, u'\n');
       QVERIFY(all.endsWith(held));
       QVERIFY(held.size() == all.size() || all[all.size() - held.size() - 1] == u'\n');
       dropped = dropped || held.size() < all.size();
     }
     QVERIFY(dropped);
-    MemoLinesAdd(&memo, "newest");
+    AppendResultLines(&box, "newest");
     QVERIFY(document->toRawText()
                 .replace(QChar::ParagraphSeparator, u'\n')
                 .endsWith(resultLines + "newest\n"));
-    QCOMPARE(memo.textCursor().position(), document->characterCount() - 1);
+    QCOMPARE(box.textCursor().position(), document->characterCount() - 1);
     QVERIFY(document->isUndoRedoEnabled());
   }
 }
@@ -534,7 +463,7 @@ void PlatformTest::typedText() {
 
 int main(int argc, char** argv) {
   int programNameOnly = 1;
-  TApplication app(programNameOnly, argv);
+  GuardedApplication app(programNameOnly, argv);
   PlatformTest test;
   return QTest::qExec(&test, argc, argv);
 }

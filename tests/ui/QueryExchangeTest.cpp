@@ -1,17 +1,16 @@
 // The Query command end to end: the window's real card query against a
 // scripted loopback server that plays the query server's reply bytes and
 // records the requests.
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <filesystem>
 #include <string>
 
 #include "query/QueryCard.h"
-#include "settings/IniFile.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/MainWindow.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -37,52 +36,36 @@ std::string ResultPage(const std::string& number, const std::string& balance,
 
 }  // namespace
 
-class QueryExchangeTest : public QObject {
+class QueryExchangeTest : public QObject, private test::WindowFixture {
   Q_OBJECT
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
-
-  std::filesystem::path IniPath() const {
-    return std::filesystem::path(dir_->filePath("Config.ini").toStdString());
-  }
-  QString SavedNumber() const {
-    return QString::fromStdU16String(
-        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
-  }
+  // The window with the real card query, pointed at a loopback port.
   void Start(std::uint16_t port) {
-    TForm1::Seams seams;
-    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
+    MainWindow::Seams seams = Seams();
     seams.queryCard = [port](std::u16string_view text) {
       QueryLimits limits;
       limits.connectTimeout = std::chrono::milliseconds(5'000);
       limits.exchangeTimeout = std::chrono::milliseconds(10'000);
       return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits);
     };
-    Application->CreateForm(Form1, seams);
-    Form1->show();
+    WindowFixture::Start(seams);
   }
+  MainWindow* W() const { return Window(); }
 
  private slots:
-  void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    Application->Title = QString();
-  }
-  void cleanup() {
-    Application->DestroyForms();
-    Form1 = nullptr;
-    SettingsIni.reset();
-  }
+  void init() { StartTest(); }
+  void cleanup() { EndTest(); }
 
   void resultLinesAppended() {
     ScriptedServer server(
         {ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.34", "2030-12-31"))),
          ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.30", "2030-12-31")))});
     Start(server.Port());
-    Form1->ComboBox_Url->setEditText("1000 0001");
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Memo1->toPlainText(),
+    W()->cardNumberBox()->setEditText("1000 0001");
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QTRY_COMPARE(server.Connections(), size_t(2));
+    QCOMPARE(W()->resultsView()->toPlainText(),
              QStringLiteral("卡号：10000001\n卡内余额：12.34元\n卡有效截止：2030-12-31\n"
                             "卡号：10000001\n卡内余额：12.30元\n卡有效截止：2030-12-31\n"));
     QCOMPARE(SavedNumber(), QStringLiteral("1000 0001"));  // saved as typed
@@ -95,14 +78,15 @@ class QueryExchangeTest : public QObject {
   void noResultPageAddsNothing() {
     ScriptedServer server(ScriptedReply::Bytes(Reply("<html><body>系统繁忙</body></html>")));
     Start(server.Port());
-    Form1->ComboBox_Url->setEditText("123");
+    W()->cardNumberBox()->setEditText("123");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::qWait(50);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    // The command returns once the query has ended.
+    QVERIFY(!W()->isQueryRunning());
+    QTRY_COMPARE(server.Connections(), size_t(1));
     QVERIFY(!catcher.Box().seen);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
     QCOMPARE(SavedNumber(), QStringLiteral("123"));
-    QCOMPARE(server.Connections(), size_t(1));
   }
 
   void failuresAddNothingAndShowNothing_data() {
@@ -116,59 +100,56 @@ class QueryExchangeTest : public QObject {
     QFETCH(std::string, reply);
     ScriptedServer server(ScriptedReply::Bytes(reply));
     Start(server.Port());
-    Form1->Memo1->setPlainText("kept");
-    Form1->ComboBox_Url->setEditText("5");
+    W()->resultsView()->setPlainText("kept");
+    W()->cardNumberBox()->setEditText("5");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::qWait(50);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QVERIFY(!W()->isQueryRunning());
+    QTRY_COMPARE(server.Connections(), size_t(1));
     QVERIFY(!catcher.Box().seen);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(SavedNumber(), QStringLiteral("5"));
   }
 
   void unreachableServerAddsNothing() {
     Start(lanxitong::test::ClosedLoopbackPort());
-    Form1->ComboBox_Url->setEditText("10000001");
+    W()->cardNumberBox()->setEditText("10000001");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::qWait(50);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QVERIFY(!W()->isQueryRunning());
     QVERIFY(!catcher.Box().seen);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
   }
 
   void writeFailureMakesNoRequest() {
     ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1", "1", "1"))));
     Start(server.Port());
-    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
-    Form1->ComboBox_Url->setEditText("1");
+    QVERIFY(QDir().mkdir(FolderPath("Config.ini")));
+    W()->cardNumberBox()->setEditText("1");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QVERIFY(catcher.Box().seen);
     QCOMPARE(catcher.Box().text,
              "Unable to write to " + QString::fromStdString(IniPath().string()) + ".");
-    QTest::qWait(50);
+    // The command has ended without a query: none can come later.
+    QVERIFY(!W()->isQueryRunning());
     QCOMPARE(server.Connections(), size_t(0));
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
   }
 
   void emptyBoxMakesNoRequest() {
     ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1", "1", "1"))));
     Start(server.Port());
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QCOMPARE(catcher.Box().text, QStringLiteral("请输入澜溪通卡号."));
-    QTest::qWait(50);
+    QVERIFY(!W()->isQueryRunning());
     QCOMPARE(server.Connections(), size_t(0));
     QVERIFY(!std::filesystem::exists(IniPath()));
   }
 };
 
-int main(int argc, char** argv) {
-  int programNameOnly = 1;
-  TApplication app(programNameOnly, argv);
-  QueryExchangeTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+LANXITONG_WINDOW_TEST_MAIN(QueryExchangeTest)
 
 #include "QueryExchangeTest.moc"

@@ -1,9 +1,9 @@
 // The Query command with its query off the window's thread, against the
 // scripted loopback server: the window lives on while the query runs, input
 // made meanwhile is dropped, closing abandons the query, and the status bar
-// tells each outcome while the memo keeps its rules. Also the window's
-// accessible names, the left-button double-click, the memo's line breaks and
-// Qt's own texts in the user's language.
+// tells each outcome while the results box keeps its rules. Also the
+// window's accessible names, the left-button double-click, the results box's
+// line breaks and Qt's own texts in the user's language.
 #include <QAccessible>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -25,12 +25,11 @@
 #include <string>
 
 #include "query/QueryCard.h"
-#include "settings/IniFile.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
-#include "ui/platform/Memo.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/platform/ResultLines.h"
 #include "ui/platform/Translations.h"
 
 using namespace lanxitong;
@@ -80,24 +79,17 @@ class PaintCounter : public QObject {
 
 }  // namespace
 
-class QueryStatusTest : public QObject {
+class QueryStatusTest : public QObject, private test::WindowFixture {
   Q_OBJECT
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
   QueryLimits limits_;
   // When set, the query waits for it before it asks the server.
   std::shared_future<void> gate_;
 
-  std::filesystem::path IniPath() const {
-    return std::filesystem::path(dir_->filePath("Config.ini").toStdString());
-  }
-  QString SavedNumber() const {
-    return QString::fromStdU16String(
-        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
-  }
+  // The window with the real card query against a loopback port, behind the
+  // gate; `openLink` replaces the browser.
   void Start(std::uint16_t port, std::function<bool(const QString&)> openLink = {}) {
-    TForm1::Seams seams;
-    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
+    MainWindow::Seams seams = Seams();
     seams.queryCard = [this, port](std::u16string_view text, QueryCancel& cancel) {
       if (gate_.valid() && gate_.wait_for(20s) != std::future_status::ready) {
         throw std::runtime_error("the test never opened the gate");
@@ -105,28 +97,17 @@ class QueryStatusTest : public QObject {
       return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
     };
     seams.openLink = std::move(openLink);
-    Application->CreateForm(Form1, seams);
-    Form1->show();
+    WindowFixture::Start(seams);
   }
-  QString Status() const { return Form1->StatusBar1->panelText(); }
-  void Query(const QString& number) {
-    Form1->ComboBox_Url->setEditText(number);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-  }
+  MainWindow* W() const { return Window(); }
 
  private slots:
   void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    Application->Title = QString();
+    StartTest();
     limits_ = QueryLimits{};
     gate_ = {};
   }
-  void cleanup() {
-    Application->DestroyForms();
-    Form1 = nullptr;
-    SettingsIni.reset();
-  }
+  void cleanup() { EndTest(); }
 
   // While the query runs the window handles its events: timers fire, it
   // repaints, the status bar says what runs and the cursor is busy; a click
@@ -138,7 +119,7 @@ class QueryStatusTest : public QObject {
     gate_ = open.get_future().share();
     Start(server.Port());
     QCOMPARE(Status(), kContactLine);
-    PaintCounter counter(Form1);
+    PaintCounter counter(W());
 
     int ticks = 0;
     int paintsAtStart = -1;
@@ -153,12 +134,12 @@ class QueryStatusTest : public QObject {
         paintsAtStart = counter.paints;
         statusSeen = Status();
         if (QApplication::overrideCursor()) cursorSeen = QApplication::overrideCursor()->shape();
-        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-        QTest::keyClick(Form1->ComboBox_Url, Qt::Key_7);
-        QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
-        Form1->showMinimized();
-        Form1->showNormal();
-        Form1->StatusBar1->update();
+        QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+        QTest::keyClick(W()->cardNumberBox(), Qt::Key_7);
+        QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
+        W()->showMinimized();
+        W()->showNormal();
+        W()->statusLine()->update();
         return;
       }
       if (counter.paints > paintsAtStart && ticks > 2) {
@@ -175,12 +156,12 @@ class QueryStatusTest : public QObject {
     QCOMPARE(statusSeen, QStringLiteral("正在查询 1000 0001…"));
     QCOMPARE(cursorSeen, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("1000 0001"));
-    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines("10000001"));
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("1000 0001"));
+    QCOMPARE(W()->resultsView()->toPlainText(), ResultLines("10000001"));
     QCOMPARE(Status(), kContactLine);
     QCoreApplication::processEvents();
     QCOMPARE(server.Connections(), size_t(1));
-    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines("10000001"));
+    QCOMPARE(W()->resultsView()->toPlainText(), ResultLines("10000001"));
   }
 
   // Closing the window during a query that the server never answers ends the
@@ -189,12 +170,12 @@ class QueryStatusTest : public QObject {
   void closingAbandonsTheQuery() {
     ScriptedServer server(ScriptedReply::Silent());
     Start(server.Port());
-    Form1->Memo1->setPlainText(QStringLiteral("kept"));
+    W()->resultsView()->setPlainText(QStringLiteral("kept"));
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
       if (!server.Requests().empty()) {
         closer.stop();
-        Form1->close();
+        W()->close();
       }
     });
     closer.start(5);
@@ -202,8 +183,8 @@ class QueryStatusTest : public QObject {
     elapsed.start();
     Query(QStringLiteral("10000001"));
     QVERIFY2(elapsed.elapsed() < 10'000, "the closed window waited for the query");
-    QVERIFY(!Form1->isVisible());
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(!W()->isVisible());
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(Status(), QStringLiteral("正在查询 10000001…"));
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
     QVERIFY(!QApplication::overrideCursor());
@@ -214,7 +195,7 @@ class QueryStatusTest : public QObject {
     ScriptedServer server(ScriptedReply::Silent());
     QProcess program;
     program.setProgram(QStringLiteral(LANXITONG_WINDOW_DRIVER));
-    program.setArguments({"--ini", dir_->filePath("Config.ini"), "--port",
+    program.setArguments({"--ini", FolderPath("Config.ini"), "--port",
                           QString::number(server.Port()), "--card", "10000001",
                           "--close-on-input"});
     program.start();
@@ -231,13 +212,13 @@ class QueryStatusTest : public QObject {
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
   }
 
-  // Each outcome gives its status text; the memo follows its old rules (a
+  // Each outcome gives its status text; the results box follows its old rules (a
   // failure or a page without a result adds nothing).
   void outcomeStatus_data() {
     QTest::addColumn<int>("kind");  // 0 scripted reply, 1 closed port
     QTest::addColumn<std::string>("reply");
-    QTest::addColumn<QString>("memoBefore");
-    QTest::addColumn<QString>("memoAfter");
+    QTest::addColumn<QString>("resultsBefore");
+    QTest::addColumn<QString>("resultsAfter");
     QTest::addColumn<QString>("status");
     const std::string silent;
     QTest::newRow("result") << 0 << Reply(ResultPage("42")) << QString()
@@ -271,8 +252,8 @@ class QueryStatusTest : public QObject {
   void outcomeStatus() {
     QFETCH(int, kind);
     QFETCH(std::string, reply);
-    QFETCH(QString, memoBefore);
-    QFETCH(QString, memoAfter);
+    QFETCH(QString, resultsBefore);
+    QFETCH(QString, resultsAfter);
     QFETCH(QString, status);
     std::unique_ptr<ScriptedServer> server;
     std::uint16_t port = 0;
@@ -285,12 +266,12 @@ class QueryStatusTest : public QObject {
       limits_.exchangeTimeout = 300ms;
     }
     Start(port);
-    Form1->Memo1->setPlainText(memoBefore);
-    Form1->StatusBar1->setPanelText(QStringLiteral("earlier status"));
+    W()->resultsView()->setPlainText(resultsBefore);
+    W()->statusLabel()->setText(QStringLiteral("earlier status"));
     BoxCatcher catcher;
     Query(QStringLiteral("42"));
     QCOMPARE(Status(), status);
-    QCOMPARE(Form1->Memo1->toPlainText(), memoAfter);
+    QCOMPARE(W()->resultsView()->toPlainText(), resultsAfter);
     QCOMPARE(SavedNumber(), QStringLiteral("42"));
     QVERIFY(!catcher.Box().seen);
   }
@@ -303,13 +284,13 @@ class QueryStatusTest : public QObject {
     Start(server.Port());
     Query(QStringLiteral("7"));
     QCOMPARE(Status(), QStringLiteral("查询服务器返回错误（HTTP 503）"));
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    Form1->PageControl1->setCurrentIndex(1);
-    Form1->PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
+    W()->pages()->setCurrentIndex(1);
+    W()->pages()->setCurrentIndex(0);
     QCOMPARE(Status(), QStringLiteral("查询服务器返回错误（HTTP 503）"));
     Query(QStringLiteral("7"));
     QCOMPARE(Status(), kContactLine);
-    QCOMPARE(Form1->Memo1->toPlainText(), ResultLines(QStringLiteral("7")));
+    QCOMPARE(W()->resultsView()->toPlainText(), ResultLines(QStringLiteral("7")));
   }
 
   // The empty box and a failed write keep their boxes and make no request;
@@ -319,11 +300,11 @@ class QueryStatusTest : public QObject {
     Start(server.Port());
     {
       BoxCatcher catcher;
-      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
       QCOMPARE(catcher.Box().text, QStringLiteral("请输入澜溪通卡号."));
     }
     QCOMPARE(Status(), kContactLine);
-    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
+    QVERIFY(QDir().mkdir(FolderPath("Config.ini")));
     {
       BoxCatcher catcher;
       Query(QStringLiteral("1"));
@@ -343,32 +324,32 @@ class QueryStatusTest : public QObject {
       asked = link;
       return opens;
     });
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
     QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong1.0")));
     QCOMPARE(Status(), QStringLiteral("无法打开浏览器，请访问 ") + asked);
-    Form1->StatusBar1->setPanelText(kContactLine);
+    W()->statusLabel()->setText(kContactLine);
     opens = true;
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
     QCOMPARE(Status(), kContactLine);
   }
 
   // Only the left button's double-click empties the number box.
   void doubleClickIsLeftButtonOnly() {
     Start(lanxitong::test::ClosedLoopbackPort());
-    Form1->ComboBox_Url->setEditText(QStringLiteral("123"));
+    W()->cardNumberBox()->setEditText(QStringLiteral("123"));
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-      QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), button);
-      QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("123"));
+      QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), button);
+      QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("123"));
     }
-    QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QString());
+    QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QString());
   }
 
-  // Only CR LF, CR and LF start memo lines; other separators stay inside the
+  // Only CR LF, CR and LF start result lines; other separators stay inside the
   // line on screen.
-  void memoLineBreaks_data() {
+  void resultLineBreaks_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("plain");    // the memo's text after the append
+    QTest::addColumn<QString>("plain");    // the box's text after the append
     QTest::addColumn<int>("screenLines");  // lines the first block shows
     QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb\n") << 1;
     QTest::newRow("lone CR, lone LF")
@@ -380,19 +361,19 @@ class QueryStatusTest : public QObject {
     QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c")
                                  << QStringLiteral("a\uFFFDb\uFFFDc\n") << 1;
   }
-  void memoLineBreaks() {
+  void resultLineBreaks() {
     QFETCH(QString, text);
     QFETCH(QString, plain);
     QFETCH(int, screenLines);
-    QPlainTextEdit memo;
-    memo.resize(400, 200);
-    memo.show();
-    MemoLinesAdd(&memo, text);
-    QCOMPARE(memo.toPlainText(), plain);
-    QCOMPARE(memo.document()->blockCount(), int(plain.count(u'\n')) + 1);
-    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(memo.document()->documentLayout());
+    QPlainTextEdit box;
+    box.resize(400, 200);
+    box.show();
+    AppendResultLines(&box, text);
+    QCOMPARE(box.toPlainText(), plain);
+    QCOMPARE(box.document()->blockCount(), int(plain.count(u'\n')) + 1);
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(box.document()->documentLayout());
     QVERIFY(layout);
-    const QTextBlock first = memo.document()->firstBlock();
+    const QTextBlock first = box.document()->firstBlock();
     layout->ensureBlockLayout(first);
     QCOMPARE(first.layout()->lineCount(), screenLines);
   }
@@ -402,34 +383,34 @@ class QueryStatusTest : public QObject {
   // shown to assistive technology.
   void accessibleNames() {
     Start(lanxitong::test::ClosedLoopbackPort());
-    Form1->ComboBox_Url->setEditText(QStringLiteral("10000001"));
+    W()->cardNumberBox()->setEditText(QStringLiteral("10000001"));
     const auto name = [](QObject* object) {
       QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
       return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
     };
-    QCOMPARE(name(Form1->ComboBox_Url), QStringLiteral("澜溪通号"));
-    QCOMPARE(name(Form1->ComboBox_Url->lineEdit()), QStringLiteral("澜溪通号"));
-    QCOMPARE(name(Form1->Memo1), QStringLiteral("查询结果"));
-    QCOMPARE(name(Form1->Memo2), QStringLiteral("查询服务说明"));
-    QCOMPARE(name(Form1->Button3), QStringLiteral("查询"));
-    QCOMPARE(name(Form1->Button1), QStringLiteral("退出"));
-    QCOMPARE(name(Form1->TabSheet1), QStringLiteral("查询"));
-    QCOMPARE(name(Form1->TabSheet2), QStringLiteral("关于"));
-    QCOMPARE(name(Form1->TabSheet3), QStringLiteral("说明"));
-    for (int page = 0; page < Form1->PageControl1->count(); ++page) {
-      Form1->PageControl1->setCurrentIndex(page);
-      for (QWidget* widget : Form1->findChildren<QWidget*>()) {
+    QCOMPARE(name(W()->cardNumberBox()), QStringLiteral("澜溪通号"));
+    QCOMPARE(name(W()->cardNumberBox()->lineEdit()), QStringLiteral("澜溪通号"));
+    QCOMPARE(name(W()->resultsView()), QStringLiteral("查询结果"));
+    QCOMPARE(name(W()->noticeView()), QStringLiteral("查询服务说明"));
+    QCOMPARE(name(W()->queryButton()), QStringLiteral("查询"));
+    QCOMPARE(name(W()->quitButton()), QStringLiteral("退出"));
+    QCOMPARE(name(W()->queryPage()), QStringLiteral("查询"));
+    QCOMPARE(name(W()->aboutPage()), QStringLiteral("关于"));
+    QCOMPARE(name(W()->noticePage()), QStringLiteral("说明"));
+    for (int page = 0; page < W()->pages()->count(); ++page) {
+      W()->pages()->setCurrentIndex(page);
+      for (QWidget* widget : W()->findChildren<QWidget*>()) {
         if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
         QVERIFY2(!name(widget).isEmpty() && name(widget) != QStringLiteral("<none>"),
                  qPrintable(widget->objectName() + " " + widget->metaObject()->className()));
       }
     }
     QAccessibleInterface* tabs =
-        QAccessible::queryAccessibleInterface(Form1->PageControl1->findChild<QTabBar*>());
+        QAccessible::queryAccessibleInterface(W()->pages()->findChild<QTabBar*>());
     QVERIFY(tabs);
     QVERIFY(tabs->childCount() >= 3);  // the tabs, then the scroll buttons
     QCOMPARE(tabs->child(1)->text(QAccessible::Name), QStringLiteral("说明"));
-    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(Form1->Edit_SoftVer);
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(W()->versionField());
     QVERIFY(version);
     QVERIFY(version->state().invisible);
     QVERIFY(!version->state().focusable || version->state().invisible);
@@ -445,17 +426,17 @@ class QueryStatusTest : public QObject {
     QVERIFY(!InstallQtTranslations(QLocale(QLocale::Zulu)));
     QVERIFY(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
     Start(lanxitong::test::ClosedLoopbackPort());
-    std::unique_ptr<QMenu> menu(Form1->ComboBox_Url->lineEdit()->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(W()->cardNumberBox()->lineEdit()->createStandardContextMenu());
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
     QVERIFY2(texts.join(' ').contains(QStringLiteral("复制")), qPrintable(texts.join(' ')));
-    std::unique_ptr<QMenu> memoMenu(Form1->Memo1->createStandardContextMenu());
+    std::unique_ptr<QMenu> resultsMenu(W()->resultsView()->createStandardContextMenu());
     texts.clear();
-    for (QAction* action : memoMenu->actions()) texts << action->text();
+    for (QAction* action : resultsMenu->actions()) texts << action->text();
     QVERIFY2(texts.join(' ').contains(QStringLiteral("全选")), qPrintable(texts.join(' ')));
-    QCOMPARE(Form1->Button3->text(), QStringLiteral("查询"));
+    QCOMPARE(W()->queryButton()->text(), QStringLiteral("查询"));
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QCOMPARE(catcher.Box().buttons, QStringList{QStringLiteral("OK")});
     for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
       QCoreApplication::removeTranslator(translator);
@@ -464,11 +445,6 @@ class QueryStatusTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  int programNameOnly = 1;
-  TApplication app(programNameOnly, argv);
-  QueryStatusTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+LANXITONG_WINDOW_TEST_MAIN(QueryStatusTest)
 
 #include "QueryStatusTest.moc"

@@ -12,6 +12,8 @@
 // --quit-after-query closes it once the query has ended. The exit code is the
 // program's.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
@@ -22,10 +24,12 @@
 #include <string>
 
 #include "query/QueryCard.h"
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
+#include "ui/MainWindow.h"
 #include "ui/platform/Display.h"
-#include "ui/platform/StyleManager.h"
+#include "ui/platform/ErrorDisplay.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/ShowCentred.h"
+#include "ui/platform/StyleLoader.h"
 #include "ui/platform/Translations.h"
 
 using namespace lanxitong;
@@ -59,34 +63,33 @@ int main(int argc, char* argv[]) {
   }
 
   int programNameOnly = 1;
-  TApplication application(programNameOnly, argv);
+  GuardedApplication application(programNameOnly, argv);
   SetDesktopIdentity();
   InstallQtTranslations();
-  TForm1::Seams seams;
+  MainWindow::Seams seams;
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };
   seams.queryCard = [port](std::u16string_view text, QueryCancel& cancel) {
     return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, QueryLimits{}, &cancel);
   };
   try {
-    Application->Initialize();
-    TStyleManager::TrySetStyle(QStringLiteral("TabletDark"), true);
-    Application->Title = QString();
-    Application->CreateForm(Form1, seams);
+    TryApplyStyle(QStringLiteral("TabletDark"));
+    MainWindow window(seams);
     if (card) {
-      QTimer::singleShot(0, Form1, [&] {
-        Form1->ComboBox_Url->setEditText(*card);
+      QTimer::singleShot(0, &window, [&] {
+        window.cardNumberBox()->setEditText(*card);
         if (closeOnInput) {
-          auto* input = new QSocketNotifier(0, QSocketNotifier::Read, Form1);
-          QObject::connect(input, &QSocketNotifier::activated, Form1, [input] {
+          auto* input = new QSocketNotifier(0, QSocketNotifier::Read, &window);
+          QObject::connect(input, &QSocketNotifier::activated, &window, [input, &window] {
             input->setEnabled(false);
-            Form1->close();
+            window.close();
           });
         }
-        Form1->Button3->click();
-        if (quitAfterQuery) Form1->close();
+        window.queryButton()->click();
+        if (quitAfterQuery) window.close();
       });
     }
-    return Application->Run();
+    ShowCentred(&window);
+    return application.exec();
   } catch (...) {
     ShowLastResortError(std::current_exception());
     return 1;

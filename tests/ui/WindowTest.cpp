@@ -18,10 +18,11 @@
 
 #include "settings/IniFile.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
-#include "ui/platform/Display.h"
-#include "ui/platform/StyleManager.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/Product.h"
+#include "ui/platform/ShowCentred.h"
+#include "ui/platform/StyleLoader.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -41,20 +42,16 @@ QString Title() { return QStringLiteral("澜溪通卡余额查询"); }
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private test::WindowFixture {
   Q_OBJECT
  private:
-  std::unique_ptr<QTemporaryDir> dir_;
   std::vector<QString> queried_;
   std::vector<std::optional<std::u16string>> answers_;  // played in order, then no result
   bool queryFails_ = false;
 
-  std::filesystem::path IniPath() const {
-    return std::filesystem::path(dir_->filePath("Config.ini").toStdString());
-  }
-  TForm1::Seams Seams() {
-    TForm1::Seams seams;
-    seams.settingsLocation = [this] { return SettingsLocation{IniPath(), IniPath()}; };
+  // The settings in the test's folder; the query replaced by a recorder.
+  MainWindow::Seams RecordingSeams() {
+    MainWindow::Seams seams = Seams();
     seams.queryCard = [this](std::u16string_view text) -> std::optional<std::u16string> {
       queried_.push_back(QString::fromStdU16String(std::u16string(text)));
       if (queryFails_) throw std::runtime_error("connection refused");
@@ -65,110 +62,88 @@ class WindowTest : public QObject {
     };
     return seams;
   }
-  void SaveNumber(const QString& number) {
-    IniFile(IniPath()).WriteString(u"软件参数", u"卡号", number.toStdU16String());
-  }
-  QString SavedNumber() const {
-    return QString::fromStdU16String(
-        IniFile(IniPath()).ReadString(u"软件参数", u"卡号", u"<none>"));
-  }
-  bool IniExists() const { return std::filesystem::exists(IniPath()); }
-  // Creates the window as the program does, and shows and activates it.
-  void Start() {
-    Application->CreateForm(Form1, Seams());
-    QVERIFY(Form1);
-    Form1->show();
-    QApplication::setActiveWindow(Form1);
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-  }
+  // Builds and shows the window as the program does, and activates it.
+  void Start() { WindowFixture::Start(RecordingSeams()); }
+  MainWindow* W() const { return Window(); }
   QWidget* Focus() const { return QApplication::focusWidget(); }
   void PressTab() { QTest::keyClick(Focus(), Qt::Key_Tab); }
   // Types as the keyboard does: into the focus widget, which for the number
   // box is the combo box itself.
   void TypeIntoBox(const QString& text) {
-    Form1->ComboBox_Url->setFocus();
-    QCOMPARE(Focus(), Form1->ComboBox_Url);
+    W()->cardNumberBox()->setFocus();
+    QCOMPARE(Focus(), W()->cardNumberBox());
     QTest::keyClicks(Focus(), text);
   }
   void KeyIntoBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Form1->ComboBox_Url->setFocus();
+    W()->cardNumberBox()->setFocus();
     QTest::keyClick(Focus(), key, modifiers);
   }
 
  private slots:
   void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    StartTest();
     queried_.clear();
     answers_.clear();
     queryFails_ = false;
-    Application->Title = QString();
   }
-  void cleanup() {
-    Application->DestroyForms();
-    Form1 = nullptr;
-    SettingsIni.reset();
-  }
+  void cleanup() { EndTest(); }
 
   // --- start-up and layout ---------------------------------------------
   void captionsAndPages() {
     Start();
-    QCOMPARE(Form1->windowTitle(), Title() + "1.0");
-    QCOMPARE(Form1->PageControl1->count(), 3);
-    QCOMPARE(Form1->PageControl1->widget(0), Form1->TabSheet1);
-    QCOMPARE(Form1->PageControl1->widget(1), Form1->TabSheet3);
-    QCOMPARE(Form1->PageControl1->widget(2), Form1->TabSheet2);
-    QCOMPARE(Form1->PageControl1->tabText(0), Title());
-    QCOMPARE(Form1->PageControl1->tabText(1), QStringLiteral("说明"));
-    QCOMPARE(Form1->PageControl1->tabText(2), QStringLiteral("关于"));
-    QCOMPARE(Form1->PageControl1->currentWidget(), Form1->TabSheet1);
-    QCOMPARE(ProductCode, QStringLiteral("lanxitong"));
-    QCOMPARE(ProductTitle, Title());
-    QVERIFY(SettingsIni);
-    QCOMPARE(SettingsIni->FileName(), IniPath());
-    QVERIFY(!IniExists());  // creating the settings object touches no file
-    QCOMPARE(Application->MainForm(), Form1);
+    QCOMPARE(W()->windowTitle(), Title() + "1.0");
+    QCOMPARE(W()->pages()->count(), 3);
+    QCOMPARE(W()->pages()->widget(0), W()->queryPage());
+    QCOMPARE(W()->pages()->widget(1), W()->noticePage());
+    QCOMPARE(W()->pages()->widget(2), W()->aboutPage());
+    QCOMPARE(W()->pages()->tabText(0), Title());
+    QCOMPARE(W()->pages()->tabText(1), QStringLiteral("说明"));
+    QCOMPARE(W()->pages()->tabText(2), QStringLiteral("关于"));
+    QCOMPARE(W()->pages()->currentWidget(), W()->queryPage());
+    QVERIFY(!IniExists());  // reading the saved number creates no file
   }
 
-  void versionTextDrivesCaption() {
-    // The caption reads the hidden edit's text when the window is created.
-    // The handler works on the window it runs in; the global is not needed.
-    TForm1 form(Seams());
-    form.Edit_SoftVer->setText("2.5");
-    form.FormCreate(&form);
-    QCOMPARE(form.windowTitle(), Title() + "2.5");
-    QCOMPARE(form.PageControl1->tabText(0), Title());
-    QCOMPARE(Form1, nullptr);
+  void versionFromOnePlace() {
+    // The hidden version field holds the product's version; the caption reads
+    // it, with nothing between title and version (the update link reads it
+    // too: updateLinkOpensMakerPage).
+    MainWindow window(Seams());
+    QCOMPARE(window.versionField()->text(), kProductVersion.toString());
+    QCOMPARE(window.versionField()->text(), QStringLiteral("1.0"));
+    QCOMPARE(window.windowTitle(), kProductTitle.toString() + window.versionField()->text());
+    QCOMPARE(kProductTitle.toString(), Title());
+    QCOMPARE(kProductCode.toString(), QStringLiteral("lanxitong"));
+    QCOMPARE(window.pages()->tabText(0), Title());
   }
 
   void controls() {
     Start();
-    QVERIFY(Form1->Edit_SoftVer->isHidden());
-    QCOMPARE(Form1->Edit_SoftVer->text(), QStringLiteral("1.0"));
-    QVERIFY(Form1->ComboBox_Url->isEditable());
-    QCOMPARE(Form1->ComboBox_Url->insertPolicy(), QComboBox::NoInsert);
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QString());
-    QCOMPARE(Form1->ComboBox_Url->count(), 0);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(Form1->Memo2->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QVERIFY(!Form1->Memo1->isReadOnly());
-    QVERIFY(!Form1->Memo2->isReadOnly());
+    QVERIFY(W()->versionField()->isHidden());
+    QCOMPARE(W()->versionField()->text(), QStringLiteral("1.0"));
+    QVERIFY(W()->cardNumberBox()->isEditable());
+    QCOMPARE(W()->cardNumberBox()->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QString());
+    QCOMPARE(W()->cardNumberBox()->count(), 0);
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
+    QCOMPARE(W()->resultsView()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(W()->noticeView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!W()->resultsView()->isReadOnly());
+    QVERIFY(!W()->noticeView()->isReadOnly());
     for (QWidget* w :
-         {static_cast<QWidget*>(Form1->ComboBox_Url), static_cast<QWidget*>(Form1->Memo1),
-          static_cast<QWidget*>(Form1->Edit_SoftVer)}) {
+         {static_cast<QWidget*>(W()->cardNumberBox()), static_cast<QWidget*>(W()->resultsView()),
+          static_cast<QWidget*>(W()->versionField())}) {
       QCOMPARE(w->property("ImeName").toString(), QStringLiteral("中文(简体) - 百度输入法"));
     }
-    QCOMPARE(Form1->Label1->text(), QString::fromUtf8(MakerWebHost));
-    QCOMPARE(Form1->Label2->text(), QStringLiteral("澜溪通号"));
-    QCOMPARE(Form1->Button1->text(), QStringLiteral("退出"));
-    QCOMPARE(Form1->Button2->text(), QStringLiteral("软件更新"));
-    QCOMPARE(Form1->Button3->text(), QStringLiteral("查询"));
-    QCOMPARE(Form1->Button4->text(), QStringLiteral("清空"));
-    QCOMPARE(Form1->GroupBox2->title(), QString());
+    QCOMPARE(W()->makerAddressLabel()->text(), QString::fromUtf8(MakerWebHost));
+    QCOMPARE(W()->cardNumberLabel()->text(), QStringLiteral("澜溪通号"));
+    QCOMPARE(W()->quitButton()->text(), QStringLiteral("退出"));
+    QCOMPARE(W()->updateButton()->text(), QStringLiteral("软件更新"));
+    QCOMPARE(W()->queryButton()->text(), QStringLiteral("查询"));
+    QCOMPARE(W()->clearButton()->text(), QStringLiteral("清空"));
+    QCOMPARE(W()->queryGroup()->title(), QString());
 
     // The notice: 13 lines, each ending at a break of its own.
-    const QStringList notice = Form1->Memo2->toPlainText().split('\n');
+    const QStringList notice = W()->noticeView()->toPlainText().split('\n');
     QCOMPARE(notice.size(), 14);
     QCOMPARE(notice.last(), QString());
     QCOMPARE(notice.first(), QStringLiteral("温馨提示："));
@@ -178,85 +153,85 @@ class WindowTest : public QObject {
     QVERIFY(notice[1].startsWith("1.") && notice[3].startsWith("2.") &&
             notice[5].startsWith("3.") && notice[12].startsWith("4."));
 
-    // The status bar's one panel shows the whole contact line.
-    auto* panel = Form1->StatusBar1->findChild<QLabel*>("StatusPanel");
-    QVERIFY(panel);
-    QVERIFY(!Form1->StatusBar1->panelText().isEmpty());
+    // The status line's one text shows the whole contact line.
+    auto* panel = W()->statusLine()->findChild<QLabel*>("statusLabel");
+    QCOMPARE(panel, W()->statusLabel());
+    QCOMPARE(panel->text(), QStringLiteral("联系我们：点击“软件更新”访问主页，欢迎提出意见和建议"));
     QVERIFY(panel->width() >= panel->sizeHint().width());
-    QVERIFY(!Form1->StatusBar1->isSizeGripEnabled());
+    QVERIFY(!W()->statusLine()->isSizeGripEnabled());
 
-    // The form's font, taken by the children but not by the status bar.
-    QCOMPARE(Form1->font().families().value(0), QStringLiteral("微软雅黑"));
-    QVERIFY(Form1->font().families().contains("Noto Sans CJK SC"));
-    QCOMPARE(Form1->font().pixelSize(), 13);
-    QCOMPARE(Form1->Memo2->font().pixelSize(), 13);
-    QVERIFY(Form1->StatusBar1->font().pixelSize() != 13 ||
-            Form1->StatusBar1->font().families().value(0) != "微软雅黑");
+    // The window's font, taken by the controls but not by the status line.
+    QCOMPARE(W()->font().families().value(0), QStringLiteral("微软雅黑"));
+    QVERIFY(W()->font().families().contains("Noto Sans CJK SC"));
+    QCOMPARE(W()->font().pixelSize(), 13);
+    QCOMPARE(W()->noticeView()->font().pixelSize(), 13);
+    QVERIFY(W()->statusLine()->font().pixelSize() != 13 ||
+            W()->statusLine()->font().families().value(0) != "微软雅黑");
   }
 
   void geometry_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 286, 420, 19);
-    QTest::newRow("Button1") << "Button1" << QRect(303, 255, 75, 25);
-    QTest::newRow("Button2") << "Button2" << QRect(213, 255, 75, 25);
-    QTest::newRow("PageControl1") << "PageControl1" << QRect(0, 0, 420, 249);
-    QTest::newRow("Label2") << "Label2" << QRect(16, 20, 52, 19);
-    QTest::newRow("ComboBox_Url") << "ComboBox_Url" << QRect(74, 17, 132, 27);
-    QTest::newRow("Button3") << "Button3" << QRect(226, 19, 58, 25);
-    QTest::newRow("Memo1") << "Memo1" << QRect(3, 50, 406, 164);
-    QTest::newRow("Button4") << "Button4" << QRect(302, 19, 59, 25);
-    QTest::newRow("Label1") << "Label1" << QRect(123, 88, 110, 19);
-    QTest::newRow("Edit_SoftVer") << "Edit_SoftVer" << QRect(86, 256, 121, 27);
+    QTest::newRow("statusLine") << "statusLine" << QRect(0, 286, 420, 19);
+    QTest::newRow("quitButton") << "quitButton" << QRect(303, 255, 75, 25);
+    QTest::newRow("updateButton") << "updateButton" << QRect(213, 255, 75, 25);
+    QTest::newRow("pages") << "pages" << QRect(0, 0, 420, 249);
+    QTest::newRow("cardNumberLabel") << "cardNumberLabel" << QRect(16, 20, 52, 19);
+    QTest::newRow("cardNumberBox") << "cardNumberBox" << QRect(74, 17, 132, 27);
+    QTest::newRow("queryButton") << "queryButton" << QRect(226, 19, 58, 25);
+    QTest::newRow("resultsView") << "resultsView" << QRect(3, 50, 406, 164);
+    QTest::newRow("clearButton") << "clearButton" << QRect(302, 19, 59, 25);
+    QTest::newRow("makerAddressLabel") << "makerAddressLabel" << QRect(123, 88, 110, 19);
+    QTest::newRow("versionField") << "versionField" << QRect(86, 256, 121, 27);
   }
   void geometry() {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     Start();
-    auto* widget = Form1->findChild<QWidget*>(name);
+    auto* widget = W()->findChild<QWidget*>(name);  // by its role name
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), rect);
   }
 
   void fixedFrame() {
     Start();
-    QCOMPARE(Form1->size(), QSize(420, 305));
-    QCOMPARE(Form1->minimumSize(), QSize(420, 305));
-    QCOMPARE(Form1->maximumSize(), QSize(420, 305));
-    const Qt::WindowFlags flags = Form1->windowFlags();
+    QCOMPARE(W()->size(), QSize(420, 305));
+    QCOMPARE(W()->minimumSize(), QSize(420, 305));
+    QCOMPARE(W()->maximumSize(), QSize(420, 305));
+    const Qt::WindowFlags flags = W()->windowFlags();
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!Form1->windowIcon().isNull());
+    QVERIFY(!W()->windowIcon().isNull());
   }
 
   void focusAndTabOrder() {
     Start();
-    QCOMPARE(Focus(), Form1->Button1);
+    QCOMPARE(Focus(), W()->quitButton());
     PressTab();
-    QCOMPARE(Focus(), Form1->Button2);
+    QCOMPARE(Focus(), W()->updateButton());
     PressTab();
-    QVERIFY(Form1->PageControl1->isAncestorOf(Focus()));
+    QVERIFY(W()->pages()->isAncestorOf(Focus()));
     QVERIFY(qobject_cast<QTabBar*>(Focus()));
     PressTab();
-    QVERIFY(Form1->ComboBox_Url->isAncestorOf(Focus()) || Focus() == Form1->ComboBox_Url);
+    QVERIFY(W()->cardNumberBox()->isAncestorOf(Focus()) || Focus() == W()->cardNumberBox());
     PressTab();
-    QCOMPARE(Focus(), Form1->Button3);
+    QCOMPARE(Focus(), W()->queryButton());
     PressTab();
-    QCOMPARE(Focus(), Form1->Memo1);
+    QCOMPARE(Focus(), W()->resultsView());
     PressTab();
-    QCOMPARE(Focus(), Form1->Button4);
+    QCOMPARE(Focus(), W()->clearButton());
     PressTab();
-    QCOMPARE(Focus(), Form1->Button1);  // Edit_SoftVer is never reached
+    QCOMPARE(Focus(), W()->quitButton());  // the hidden version field is never reached
 
-    // On the instructions page the tab order runs through Memo2 only.
-    Form1->PageControl1->setCurrentIndex(1);
-    Form1->Button2->setFocus();
+    // On the notice page the tab order runs through the notice only.
+    W()->pages()->setCurrentIndex(1);
+    W()->updateButton()->setFocus();
     PressTab();
     PressTab();
-    QCOMPARE(Focus(), Form1->Memo2);
+    QCOMPARE(Focus(), W()->noticeView());
     PressTab();
-    QCOMPARE(Focus(), Form1->Button1);
+    QCOMPARE(Focus(), W()->quitButton());
   }
 
   void restoredNumber_data() {
@@ -279,39 +254,38 @@ class WindowTest : public QObject {
     QFETCH(QString, ini);
     QFETCH(QString, box);
     if (ini != "<none>") {
-      QFile file(dir_->filePath("Config.ini"));
+      QFile file(FolderPath("Config.ini"));
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(ini.toUtf8());
     }
     Start();
-    QCOMPARE(Form1->ComboBox_Url->currentText(), box);
-    QCOMPARE(Form1->ComboBox_Url->count(), 0);
+    QCOMPARE(W()->cardNumberBox()->currentText(), box);
+    QCOMPARE(W()->cardNumberBox()->count(), 0);
   }
 
-  void failingFormCreateIsShownAndWindowStillCreated() {
-    TForm1::Seams seams = Seams();
+  void failingSettingsAtStartAreShownAndWindowStillBuilt() {
+    MainWindow::Seams seams = RecordingSeams();
     seams.settingsLocation = []() -> SettingsLocation {
       throw std::runtime_error("Settings unavailable");
     };
     BoxCatcher catcher;
-    Application->CreateForm(Form1, seams);
+    Build(seams);
     QVERIFY(catcher.Box().seen);
     QCOMPARE(catcher.Box().text, QStringLiteral("Settings unavailable."));
     QCOMPARE(catcher.Box().caption, QString());
     QCOMPARE(catcher.Box().icon, QMessageBox::Critical);
-    QVERIFY(Form1);
-    QCOMPARE(Application->MainForm(), Form1);
-    QCOMPARE(Form1->windowTitle(), Title() + "1.0");  // the steps before the failure ran
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QString());
+    QVERIFY(W());
+    QCOMPARE(W()->windowTitle(), Title() + "1.0");  // the steps before the failure ran
+    QCOMPARE(W()->cardNumberBox()->currentText(), QString());
   }
 
   void styleIsDark() {
     // The program applies the carried style before creating its window.
-    QVERIFY(TStyleManager::TrySetStyle("TabletDark", true));
+    QVERIFY(TryApplyStyle("TabletDark"));
     Start();
-    QVERIFY(Form1->palette().color(QPalette::Window).lightness() < 60);
-    QVERIFY(Form1->palette().color(QPalette::WindowText).lightness() > 180);
-    QVERIFY(Form1->Memo1->palette().color(QPalette::Base).lightness() < 60);
+    QVERIFY(W()->palette().color(QPalette::Window).lightness() < 60);
+    QVERIFY(W()->palette().color(QPalette::WindowText).lightness() > 180);
+    QVERIFY(W()->resultsView()->palette().color(QPalette::Base).lightness() < 60);
   }
 
   void runEndsWithCodeZeroWhenClosed_data() {
@@ -323,19 +297,17 @@ class WindowTest : public QObject {
   void runEndsWithCodeZeroWhenClosed() {
     QFETCH(int, how);
     SaveNumber("777");
-    const QByteArray before = [&] {
-      QFile f(dir_->filePath("Config.ini"));
-      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    Application->CreateForm(Form1, Seams());
+    const QByteArray before = IniBytes();
+    MainWindow* window = Build(RecordingSeams());
+    ShowCentred(window);
     // Queued: runs once the loop runs.
     QMetaObject::invokeMethod(
-        Form1,
-        [how] {
-          QApplication::setActiveWindow(Form1);
-          if (how == 0) QTest::keyClick(Form1->Button1, Qt::Key_Return);
-          if (how == 1) QTest::keyClick(Form1->Button1, Qt::Key_Space);
-          if (how == 2) Form1->close();
+        window,
+        [how, window] {
+          QApplication::setActiveWindow(window);
+          if (how == 0) QTest::keyClick(window->quitButton(), Qt::Key_Return);
+          if (how == 1) QTest::keyClick(window->quitButton(), Qt::Key_Space);
+          if (how == 2) window->close();
         },
         Qt::QueuedConnection);
     QTimer watchdog;  // a loop that does not end fails the test instead of hanging it
@@ -343,31 +315,28 @@ class WindowTest : public QObject {
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [&] {
       timedOut = true;
-      Application->Terminate();
+      QCoreApplication::exit(3);
     });
     watchdog.start(10'000);
-    QCOMPARE(Application->Run(), 0);
+    QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!timedOut);
-    QCOMPARE(Application->MainForm(), nullptr);  // the windows are destroyed after the loop
-    Form1 = nullptr;
-    QFile after(dir_->filePath("Config.ini"));
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);  // nothing written at exit
+    QVERIFY(!window->isVisible());
+    QCOMPARE(IniBytes(), before);  // nothing written at exit
   }
 
-  void runCentresWindowInWorkArea() {
-    Application->CreateForm(Form1, Seams());
+  void shownCentredInWorkArea() {
+    MainWindow* window = Build(RecordingSeams());
+    ShowCentred(window);
     QRect shown;
     // Queued: runs once the loop runs, the window shown.
     QMetaObject::invokeMethod(
-        Form1,
-        [&shown] {
-          shown = Form1->frameGeometry();
-          Form1->close();
+        window,
+        [&shown, window] {
+          shown = window->frameGeometry();
+          window->close();
         },
         Qt::QueuedConnection);
-    QCOMPARE(Application->Run(), 0);
-    Form1 = nullptr;
+    QCOMPARE(QApplication::exec(), 0);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(shown.center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(shown.center().y() - area.center().y()) <= 1);
@@ -377,7 +346,7 @@ class WindowTest : public QObject {
   void emptyBoxShowsMessageOnly() {
     Start();
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     const auto& box = catcher.Box();
     QVERIFY(box.seen);
     QCOMPARE(box.text, QStringLiteral("请输入澜溪通卡号."));
@@ -388,7 +357,7 @@ class WindowTest : public QObject {
     QCOMPARE(box.escapeButton, QStringLiteral("OK"));
     QVERIFY(!IniExists());
     QVERIFY(queried_.empty());
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
   }
 
   void numberSavedUnchangedAndQueried_data() {
@@ -401,40 +370,38 @@ class WindowTest : public QObject {
   void numberSavedUnchangedAndQueried() {
     QFETCH(QString, number);
     Start();
-    IniFile* before = SettingsIni.get();
-    Form1->ComboBox_Url->setEditText(number);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    W()->cardNumberBox()->setEditText(number);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QCOMPARE(SavedNumber(), number);
     QCOMPARE(queried_.size(), size_t(1));
     QCOMPARE(queried_[0], number);
-    QVERIFY(SettingsIni.get() != before);  // a new settings object each query
-    QCOMPARE(Form1->ComboBox_Url->currentText(), number);
+    QCOMPARE(W()->cardNumberBox()->currentText(), number);
   }
 
   void resultsAppendedByRule() {
     Start();
-    Form1->ComboBox_Url->setEditText("10000001");
+    W()->cardNumberBox()->setEditText("10000001");
     const std::u16string card =
         u"卡号：10000001\r\n卡内余额：12.34元\r\n卡有效截止日期：2030-12-31";
     answers_ = {card, card, u""};
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     const QString lines =
         QStringLiteral("卡号：10000001\n卡内余额：12.34元\n卡有效截止日期：2030-12-31\n");
-    QCOMPARE(Form1->Memo1->toPlainText(), lines + lines);
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);  // an empty result: one empty line
-    QCOMPARE(Form1->Memo1->toPlainText(), lines + lines + "\n");
+    QCOMPARE(W()->resultsView()->toPlainText(), lines + lines);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);  // an empty result: one empty line
+    QCOMPARE(W()->resultsView()->toPlainText(), lines + lines + "\n");
   }
 
   void resultAfterTextTypedByUser() {
     Start();
-    Form1->ComboBox_Url->setEditText("1");
-    QTest::keyClicks(Form1->Memo1, "abc");
+    W()->cardNumberBox()->setEditText("1");
+    QTest::keyClicks(W()->resultsView(), "abc");
     answers_ = {u"R", u"S"};
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("abc\nR"));
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("abc\nR\nS"));
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("abc\nR"));
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("abc\nR\nS"));
   }
 
   void noResultOrFailureAddsNothingAndShowsNothing_data() {
@@ -446,23 +413,23 @@ class WindowTest : public QObject {
     QFETCH(bool, fails);
     Start();
     queryFails_ = fails;
-    Form1->Memo1->setPlainText("kept");
-    Form1->ComboBox_Url->setEditText("123");
+    W()->resultsView()->setPlainText("kept");
+    W()->cardNumberBox()->setEditText("123");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QVERIFY(!catcher.Box().seen);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(SavedNumber(), QStringLiteral("123"));
     QCOMPARE(queried_.size(), size_t(1));
   }
 
   void writeFailureShowsErrorAndMakesNoRequest() {
     Start();
-    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));  // a folder where the file should be
-    Form1->ComboBox_Url->setEditText("123");
+    QVERIFY(QDir().mkdir(FolderPath("Config.ini")));  // a folder where the file should be
+    W()->cardNumberBox()->setEditText("123");
     {
       BoxCatcher catcher;
-      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
       const auto& box = catcher.Box();
       QVERIFY(box.seen);
       const QString path = QString::fromStdString(IniPath().string());
@@ -472,16 +439,14 @@ class WindowTest : public QObject {
       QCOMPARE(box.buttons, QStringList{"OK"});
     }
     QVERIFY(queried_.empty());
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
-    QVERIFY(SettingsIni);
-    QCOMPARE(SettingsIni->FileName(), IniPath());
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
 
     // The window works as before; the next query writes again.
-    QVERIFY(QDir(dir_->path()).rmdir("Config.ini"));
+    QVERIFY(QDir().rmdir(FolderPath("Config.ini")));
     answers_ = {u"ok"};
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
     QCOMPARE(SavedNumber(), QStringLiteral("123"));
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("ok\n"));
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("ok\n"));
   }
 
   // An installed copy: the administrator's file beside the executable gives
@@ -489,21 +454,19 @@ class WindowTest : public QObject {
   // by the first write), and the location is asked once for the whole run.
   void installedCopyStartsFromAdministratorsFileAndWritesOwn() {
     SaveNumber("111");
-    const std::filesystem::path own(
-        dir_->filePath("home/.config/lanxitong/Config.ini").toStdString());
+    const std::filesystem::path own(FolderPath("home/.config/lanxitong/Config.ini").toStdString());
     int asked = 0;
-    TForm1::Seams seams = Seams();
+    MainWindow::Seams seams = RecordingSeams();
     seams.settingsLocation = [&] {
       ++asked;
       return SettingsLocation{IniPath(), own};
     };
-    Application->CreateForm(Form1, seams);
-    QVERIFY(Form1);
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("111"));
+    Build(seams);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("111"));
     for (const char* number : {"222", "333"}) {
       const size_t before = queried_.size();
-      Form1->ComboBox_Url->setEditText(number);
-      QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+      W()->cardNumberBox()->setEditText(number);
+      QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
       QTRY_COMPARE(queried_.size(), before + 1);
       QCOMPARE(QString::fromStdU16String(IniFile(own).ReadString(u"软件参数", u"卡号", u"")),
                QString::fromLatin1(number));
@@ -514,7 +477,7 @@ class WindowTest : public QObject {
 
   void keyFilter() {
     Start();
-    QLineEdit* edit = Form1->ComboBox_Url->lineEdit();
+    QLineEdit* edit = W()->cardNumberBox()->lineEdit();
     TypeIntoBox("12a3.4 5");
     QCOMPARE(edit->text(), QStringLiteral("123.45"));
     KeyIntoBox(Qt::Key_Backspace);
@@ -535,17 +498,17 @@ class WindowTest : public QObject {
     // Digits of other scripts and full-width forms are discarded.
     for (QChar c : QStringLiteral("１２٣")) {
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QApplication::sendEvent(Form1->ComboBox_Url, &press);
+      QApplication::sendEvent(W()->cardNumberBox(), &press);
     }
     QCOMPARE(edit->text(), QStringLiteral("2934"));
   }
 
   void controlCharactersDiscarded() {
     Start();
-    QLineEdit* edit = Form1->ComboBox_Url->lineEdit();
+    QLineEdit* edit = W()->cardNumberBox()->lineEdit();
     QGuiApplication::clipboard()->setText("55");
-    Form1->ComboBox_Url->setEditText("12");
-    Form1->ComboBox_Url->setFocus();
+    W()->cardNumberBox()->setEditText("12");
+    W()->cardNumberBox()->setFocus();
     edit->selectAll();
     KeyIntoBox(Qt::Key_C, Qt::ControlModifier);
     KeyIntoBox(Qt::Key_X, Qt::ControlModifier);
@@ -556,19 +519,24 @@ class WindowTest : public QObject {
     QCOMPARE(edit->text(), QStringLiteral("12"));
     // The same key events as a desktop sends them, with the control character as text.
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
-    QApplication::sendEvent(Form1->ComboBox_Url, &paste);
+    QApplication::sendEvent(W()->cardNumberBox(), &paste);
     QCOMPARE(edit->text(), QStringLiteral("12"));
     QApplication::sendEvent(edit, &paste);  // and sent to the edit itself
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    // Ctrl+A types the control character 1: discarded, nothing is selected.
+    edit->deselect();
+    KeyIntoBox(Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!edit->hasSelectedText());
     QCOMPARE(edit->text(), QStringLiteral("12"));
   }
 
   void inputMethodCommitFiltered() {
     Start();
-    QLineEdit* edit = Form1->ComboBox_Url->lineEdit();
-    Form1->ComboBox_Url->setFocus();
+    QLineEdit* edit = W()->cardNumberBox()->lineEdit();
+    W()->cardNumberBox()->setFocus();
     QInputMethodEvent chinese;
     chinese.setCommitString(QStringLiteral("卡号１２"));
-    QApplication::sendEvent(Form1->ComboBox_Url, &chinese);
+    QApplication::sendEvent(W()->cardNumberBox(), &chinese);
     QCOMPARE(edit->text(), QString());
     QInputMethodEvent mixed;
     mixed.setCommitString(QStringLiteral("1一2.。3"));
@@ -578,69 +546,73 @@ class WindowTest : public QObject {
 
   void pasteAndRestoreAreNotFiltered() {
     Start();
-    QLineEdit* edit = Form1->ComboBox_Url->lineEdit();
+    QLineEdit* edit = W()->cardNumberBox()->lineEdit();
     QGuiApplication::clipboard()->setText("ab 12");
     edit->paste();  // what the context menu's Paste does
+    QCOMPARE(edit->text(), QStringLiteral("ab 12"));
+    // Shift+Insert types no character: the edit pastes, unfiltered.
+    edit->clear();
+    KeyIntoBox(Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(edit->text(), QStringLiteral("ab 12"));
   }
 
   void noDefaultOrCancelButton() {
     Start();
-    Form1->ComboBox_Url->setEditText("5");
-    Form1->ComboBox_Url->setFocus();
-    QTest::keyClick(Form1->ComboBox_Url->lineEdit(), Qt::Key_Return);
-    QTest::keyClick(Form1->ComboBox_Url->lineEdit(), Qt::Key_Escape);
-    QTest::keyClick(Form1, Qt::Key_Escape);
+    W()->cardNumberBox()->setEditText("5");
+    W()->cardNumberBox()->setFocus();
+    QTest::keyClick(W()->cardNumberBox()->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(W()->cardNumberBox()->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(W(), Qt::Key_Escape);
     QVERIFY(queried_.empty());
-    QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->ComboBox_Url->count(), 0);  // Enter adds no item
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("5"));
+    QVERIFY(W()->isVisible());
+    QCOMPARE(W()->cardNumberBox()->count(), 0);  // Enter adds no item
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("5"));
 
     // Enter and Space on a focused button run it; the button keeps the focus.
     answers_ = {u"a", u"b"};
-    Form1->Button3->setFocus();
-    QTest::keyClick(Form1->Button3, Qt::Key_Return);
+    W()->queryButton()->setFocus();
+    QTest::keyClick(W()->queryButton(), Qt::Key_Return);
     QCOMPARE(queried_.size(), size_t(1));
-    QCOMPARE(Focus(), Form1->Button3);
-    QTest::keyClick(Form1->Button3, Qt::Key_Space);
+    QCOMPARE(Focus(), W()->queryButton());
+    QTest::keyClick(W()->queryButton(), Qt::Key_Space);
     QCOMPARE(queried_.size(), size_t(2));
-    Form1->Button4->setFocus();
-    QTest::keyClick(Form1->Button4, Qt::Key_Return);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    W()->clearButton()->setFocus();
+    QTest::keyClick(W()->clearButton(), Qt::Key_Return);
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
   }
 
   void doubleClickEmptiesBox() {
     SaveNumber("10000001");
     Start();
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("10000001"));
-    QTest::mouseDClick(Form1->ComboBox_Url->lineEdit(), Qt::LeftButton);
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QString());
-    QCOMPARE(Form1->ComboBox_Url->count(), 0);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("10000001"));
+    QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QString());
+    QCOMPARE(W()->cardNumberBox()->count(), 0);
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));  // kept until the next query
   }
 
-  void clearButtonEmptiesMemoOnly() {
+  void clearButtonEmptiesResultsOnly() {
     Start();
-    Form1->ComboBox_Url->setEditText("42");
+    W()->cardNumberBox()->setEditText("42");
     answers_ = {u"x\r\ny"};
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QTest::keyClicks(Form1->Memo1, "typed");
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    QCOMPARE(Form1->Memo1->toPlainText(), QString());
-    QCOMPARE(Form1->ComboBox_Url->currentText(), QStringLiteral("42"));
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QTest::keyClicks(W()->resultsView(), "typed");
+    QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("42"));
     QCOMPARE(SavedNumber(), QStringLiteral("42"));
     answers_ = {u"z"};
-    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("z\n"));  // on the first line again
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("z\n"));  // on the first line again
   }
 
   void exitButtonClosesWithoutWriting() {
     Start();
-    Form1->ComboBox_Url->setEditText("123");
+    W()->cardNumberBox()->setEditText("123");
     BoxCatcher catcher;
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(W()->quitButton(), Qt::LeftButton);
     QVERIFY(!catcher.Box().seen);
-    QVERIFY(!Form1->isVisible());
+    QVERIFY(!W()->isVisible());
     QVERIFY(!IniExists());
   }
 
@@ -648,9 +620,9 @@ class WindowTest : public QObject {
     Start();
     LinkRecorder recorder;
     QDesktopServices::setUrlHandler("http", &recorder, "open");
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    Form1->Edit_SoftVer->setText("2.0");
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
+    W()->versionField()->setText("2.0");
+    QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("http");
     QCOMPARE(recorder.links.size(), 2);
     const QString base = "http://" + QString::fromUtf8(MakerWebHost) + "/?v=lanxitong";
@@ -659,12 +631,6 @@ class WindowTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  int programNameOnly = 1;
-  TApplication app(programNameOnly, argv);
-  SetDesktopIdentity();  // as the program does: the window takes its icon from it
-  WindowTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+LANXITONG_WINDOW_TEST_MAIN(WindowTest)
 
 #include "WindowTest.moc"

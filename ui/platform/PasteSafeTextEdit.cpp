@@ -4,7 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "ui/platform/MemoBounds.h"
+#include "ui/platform/ResultsBounds.h"
 
 namespace lanxitong {
 

@@ -10,7 +10,7 @@ namespace lanxitong {
 
 // A QPlainTextEdit that takes only the text of what is pasted or dropped
 // (Ctrl+V, Shift+Insert, the context menu, a middle-click, a drop), within
-// the results box's bounds (MemoBounds), and nothing when there is no text.
+// the results box's bounds (ResultsBounds), and nothing when there is no text.
 //
 // Qt 6.4's QWidgetTextControl::insertFromMimeData reads formats().first()
 // without looking whether the list is empty, so a clipboard that offers no

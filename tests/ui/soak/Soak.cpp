@@ -34,7 +34,7 @@
 #include "tests/ui/soak/SoakServer.h"
 #include "tests/ui/soak/SoakWindow.h"
 #include "ui/QueryOutcome.h"
-#include "ui/platform/MemoBounds.h"
+#include "ui/platform/ResultsBounds.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>) && \
@@ -239,6 +239,7 @@ class Soak : public QObject {
     }
     paused_ = false;
     ++actionIndex_;
+    figures_.actions = actionIndex_;
     const std::string text = Format(*action);
     NoteProgress(options_.seed, actionIndex_, text);
     recent_.push_back(text);
@@ -280,14 +281,15 @@ class Soak : public QObject {
     // Nested loops run further actions inside this one; its own time is what
     // counts only when none ran.
     g_actionsEnded.fetch_add(1);
-    if (!window_) return true;  // closed; started again at the next step
+    // Closed (its status line may still tell of an abandoned query): started
+    // again at the next step.
+    if (!window_ || !window_->Window()->isVisible()) return true;
     Check();
     if (inQuery && IsInput(*action) && !Nested(before)) {
       ++figures_.inputDuringQuery;
       CheckInputDropped(before);
     }
     if (seconds > 30 && !Nested(before)) Fail("one action took " + std::to_string(seconds) + " s");
-    figures_.actions = actionIndex_;
     return true;
   }
 
@@ -328,7 +330,10 @@ class Soak : public QObject {
 
   // --- the query ---------------------------------------------------------
 
-  bool QueryRunning() const {
+  bool QueryRunning() const { return window_ && window_->QueryRunning(); }
+
+  // The status line shows that a query runs, and for which number.
+  bool StatusShowsQuery() const {
     return window_ && window_->StatusText().startsWith(QueryRunningText(QString()).chopped(1));
   }
 
@@ -682,8 +687,8 @@ class Soak : public QObject {
 
     for (QPlainTextEdit* box : {window_->Results(), window_->Notice()}) {
       const QTextDocument* document = box->document();
-      if (document->blockCount() > MemoBounds::kKeptLines + 100 ||
-          document->characterCount() > MemoBounds::kKeptUnits + 10'000) {
+      if (document->blockCount() > ResultsBounds::kKeptLines + 100 ||
+          document->characterCount() > ResultsBounds::kKeptUnits + 10'000) {
         Fail("a text box holds " + std::to_string(document->blockCount()) + " lines, " +
              std::to_string(document->characterCount()) + " units");
       }

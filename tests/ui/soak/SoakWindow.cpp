@@ -1,18 +1,24 @@
 #include "tests/ui/soak/SoakWindow.h"
 
-#include "ui/Unit1.h"
-#include "ui/platform/Application.h"
+#include <QLabel>
+
+#include "ui/MainWindow.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/ShowCentred.h"
 
 namespace lanxitong::soak {
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
-  return std::make_unique<TApplication>(argc, argv);
+  return std::make_unique<GuardedApplication>(argc, argv);
 }
 
-struct SoakWindow::Impl {};
+struct SoakWindow::Impl {
+  MainWindow window;
+  explicit Impl(MainWindow::Seams seams) : window(std::move(seams)) {}
+};
 
 SoakWindow::SoakWindow(Seams seams) {
-  TForm1::Seams windowSeams;
+  MainWindow::Seams windowSeams;
   windowSeams.settingsLocation = [file = seams.settingsFile] {
     return SettingsLocation{file, file};
   };
@@ -20,30 +26,23 @@ SoakWindow::SoakWindow(Seams seams) {
     return query(text, cancel);
   };
   windowSeams.openLink = seams.openLink;
-  Application->Title = QString();
-  Application->CreateForm(Form1, windowSeams);
-  Form1->show();
+  impl_ = std::make_unique<Impl>(std::move(windowSeams));
+  ShowCentred(&impl_->window);
 }
 
-SoakWindow::~SoakWindow() {
-  Application->DestroyForms();
-  Form1 = nullptr;
-  SettingsIni.reset();
-}
+SoakWindow::~SoakWindow() = default;
 
-QWidget* SoakWindow::Window() const { return Form1; }
-QComboBox* SoakWindow::NumberBox() const { return Form1->ComboBox_Url; }
-QPlainTextEdit* SoakWindow::Results() const { return Form1->Memo1; }
-QPlainTextEdit* SoakWindow::Notice() const { return Form1->Memo2; }
-QTabWidget* SoakWindow::Pages() const { return Form1->PageControl1; }
-QString SoakWindow::StatusText() const { return Form1->StatusBar1->panelText(); }
-
-}  // namespace lanxitong::soak
-
-namespace lanxitong::soak {
+QWidget* SoakWindow::Window() const { return &impl_->window; }
+QComboBox* SoakWindow::NumberBox() const { return impl_->window.cardNumberBox(); }
+QPlainTextEdit* SoakWindow::Results() const { return impl_->window.resultsView(); }
+QPlainTextEdit* SoakWindow::Notice() const { return impl_->window.noticeView(); }
+QTabWidget* SoakWindow::Pages() const { return impl_->window.pages(); }
+QString SoakWindow::StatusText() const { return impl_->window.statusLabel()->text(); }
+bool SoakWindow::QueryRunning() const { return impl_->window.isQueryRunning(); }
 
 std::vector<QWidget*> SoakWindow::MainControls() const {
-  return {Form1->ComboBox_Url, Form1->Button3, Form1->Memo1, Form1->Button4};
+  const MainWindow& w = impl_->window;
+  return {w.cardNumberBox(), w.queryButton(), w.resultsView(), w.clearButton()};
 }
 
 }  // namespace lanxitong::soak

@@ -42,6 +42,8 @@ class SoakWindow {
   QPlainTextEdit* Notice() const;
   QTabWidget* Pages() const;
   QString StatusText() const;
+  // From the click on 查询 until its outcome is shown.
+  bool QueryRunning() const;
   // What a user who wants a result aims at: the number box, the query
   // button, the results box and the clear button.
   std::vector<QWidget*> MainControls() const;

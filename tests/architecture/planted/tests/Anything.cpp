@@ -1,3 +1,3 @@
 // Allowed: tests include anything.
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 #include "Probe.moc"

@@ -1,3 +1,5 @@
-// Planted: the platform knows nothing of the window.
-#include "ui/Unit1.h"
-#include "ui_Unit1.h"
+// Planted: the platform knows nothing of the window, the settings or the query.
+#include "ui/MainWindow.h"
+#include "ui_MainWindow.h"
+#include "settings/IniFile.h"
+#include "query/QueryCard.h"

@@ -1,11 +1,11 @@
-#include "ui/platform/Shell.h"
+#include "ui/platform/OpenLink.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace lanxitong {
 
-bool ShellOpen(const QString& link) {
+bool OpenLink(const QString& link) {
   return QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
 }
 

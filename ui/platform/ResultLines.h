@@ -1,4 +1,4 @@
-// Adding lines to a multi-line text control.
+// Adding result lines to the results box (a multi-line text control).
 #pragma once
 
 #include <QString>
@@ -7,13 +7,13 @@ class QPlainTextEdit;
 
 namespace lanxitong {
 
-// Appends `text` to the memo as one or more lines.
+// Appends `text` to the box as one or more lines.
 //
-// The memo's text has one kind of line break (a paragraph end, "\n" in
+// The box's text has one kind of line break (a paragraph end, "\n" in
 // toPlainText()); in `text`, a CR LF pair is one line break, and so is a lone
 // CR or a lone LF. No other character starts a line: U+2028 and U+2029 show
 // as no-break spaces, U+FDD0 and U+FDD1 as U+FFFD. Then:
-//   - when the memo is empty or its last line is empty (the text ends with a
+//   - when the box is empty or its last line is empty (the text ends with a
 //     line break): text, line break;
 //   - otherwise (a last line left unfinished): line break, text, and a second
 //     line break when `text` is empty.
@@ -21,9 +21,9 @@ namespace lanxitong {
 // between, and an empty text adds one empty line. The caret moves to the end
 // of the text, which is scrolled into view.
 //
-// Far beyond any real result, the text is shortened and the memo's oldest
-// lines dropped (MemoBounds), so that appending takes a bounded time and the
-// memo a bounded memory whatever `text` is.
-void MemoLinesAdd(QPlainTextEdit* memo, const QString& text);
+// Far beyond any real result, the text is shortened and the box's oldest
+// lines dropped (ResultsBounds), so that appending takes a bounded time and the
+// box a bounded memory whatever `text` is.
+void AppendResultLines(QPlainTextEdit* box, const QString& text);
 
 }  // namespace lanxitong

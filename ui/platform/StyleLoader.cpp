@@ -1,4 +1,4 @@
-#include "ui/platform/StyleManager.h"
+#include "ui/platform/StyleLoader.h"
 
 #include <QApplication>
 #include <QColor>
@@ -9,7 +9,7 @@
 #include <QStyleFactory>
 #include <optional>
 
-#include "ui/platform/Dialogs.h"
+#include "ui/platform/MessageBox.h"
 
 namespace lanxitong {
 
@@ -18,7 +18,7 @@ namespace {
 constexpr char kActiveStyleProperty[] = "lanxitong_activeStyle";
 
 [[noreturn]] void Fail(int lineNumber, const QString& what) {
-  throw EStyleError(
+  throw StyleError(
       QStringLiteral("Style data, line %1: %2").arg(lineNumber).arg(what).toStdString());
 }
 
@@ -33,10 +33,10 @@ std::optional<Enum> EnumByName(const QString& name) {
 
 }  // namespace
 
-TStyleData ParseStyle(const QByteArray& data) {
+StyleData ParseStyle(const QByteArray& data) {
   const QString text = QString::fromUtf8(data);
   const QStringList lines = text.split(u'\n');
-  TStyleData style;
+  StyleData style;
 
   const QString header = lines.value(0).trimmed();
   if (!header.startsWith(QLatin1String("LXSTYLE ")) || header.mid(8).trimmed().isEmpty())
@@ -77,27 +77,26 @@ TStyleData ParseStyle(const QByteArray& data) {
   return style;
 }
 
-bool TStyleManager::TrySetStyle(const QString& name, bool showErrorDialog,
-                                const QString& resourceDir) {
+bool TryApplyStyle(const QString& name, bool showErrorBox, const QString& resourceDir) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) throw EStyleError("No application object");
+  if (!app) throw StyleError("No application object");
 
   if (ActiveStyleName().compare(name, Qt::CaseInsensitive) == 0 && !ActiveStyleName().isEmpty())
     return true;
 
   // Register every carried style under its own name; the first of a name wins.
-  std::optional<TStyleData> found;
+  std::optional<StyleData> found;
   const QDir dir(resourceDir);
   for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
     QFile file(dir.filePath(entry));
     if (!file.open(QIODevice::ReadOnly))
-      throw EStyleError(QStringLiteral("Cannot read style resource %1").arg(entry).toStdString());
-    TStyleData style = ParseStyle(file.readAll());
+      throw StyleError(QStringLiteral("Cannot read style resource %1").arg(entry).toStdString());
+    StyleData style = ParseStyle(file.readAll());
     if (!found && style.name.compare(name, Qt::CaseInsensitive) == 0) found = std::move(style);
   }
 
   if (!found) {
-    if (showErrorDialog) {
+    if (showErrorBox) {
       ShowBox(QMessageBox::Critical, QStringLiteral("Error"),
               QStringLiteral("Style '%1' not found").arg(name), QStringLiteral("&Close"));
     }
@@ -112,7 +111,7 @@ bool TStyleManager::TrySetStyle(const QString& name, bool showErrorDialog,
   return true;
 }
 
-QString TStyleManager::ActiveStyleName() {
+QString ActiveStyleName() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app ? app->property(kActiveStyleProperty).toString() : QString();
 }

@@ -1,12 +1,12 @@
-#include "ui/platform/Events.h"
+#include "ui/platform/CharacterFilter.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWidget>
+#include <exception>
 
-#include "ui/platform/Application.h"
+#include "ui/platform/ErrorDisplay.h"
 
 namespace lanxitong {
 
@@ -41,26 +41,25 @@ QString TypedText(const QKeyEvent& event) {
   return event.text();
 }
 
-TKeyPressFilter::TKeyPressFilter(QWidget* target, QObject* sender, Handler onKeyPress)
-    : QObject(target), target_(target), sender_(sender), onKeyPress_(std::move(onKeyPress)) {
+CharacterFilter::CharacterFilter(QWidget* target, Passes passes)
+    : QObject(target), target_(target), passes_(std::move(passes)) {
   target_->installEventFilter(this);
 }
 
-std::optional<QString> TKeyPressFilter::Filter(const QString& typed) {
+std::optional<QString> CharacterFilter::Filter(const QString& typed) {
   QString passed;
-  bool failed = true;
-  Application->Dispatch([&] {
-    for (QChar key : typed) {
-      onKeyPress_(sender_, key);
-      if (key.unicode() != 0) passed += key;
+  try {
+    for (QChar character : typed) {
+      if (passes_(character)) passed += character;
     }
-    failed = false;
-  });
-  if (failed) return std::nullopt;
+  } catch (...) {
+    ShowError(std::current_exception());
+    return std::nullopt;
+  }
   return passed;
 }
 
-bool TKeyPressFilter::eventFilter(QObject* watched, QEvent* event) {
+bool CharacterFilter::eventFilter(QObject* watched, QEvent* event) {
   if (watched != target_ || forwarding_) return false;
 
   if (event->type() == QEvent::KeyPress) {
@@ -70,7 +69,7 @@ bool TKeyPressFilter::eventFilter(QObject* watched, QEvent* event) {
     const std::optional<QString> passed = Filter(typed);
     if (!passed || passed->isEmpty()) return true;
     if (*passed == typed) return false;
-    // Part of the text passed, or a character was replaced: deliver that.
+    // Part of the text passed: deliver that.
     QKeyEvent replacement(QEvent::KeyPress, 0, Qt::NoModifier, *passed, key->isAutoRepeat());
     forwarding_ = true;
     QCoreApplication::sendEvent(target_, &replacement);
@@ -92,21 +91,6 @@ bool TKeyPressFilter::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(target_, &replacement);
     forwarding_ = false;
     return true;
-  }
-  return false;
-}
-
-TDoubleClickHook::TDoubleClickHook(std::initializer_list<QWidget*> targets,
-                                   std::function<void()> handler)
-    : QObject(*targets.begin()), handler_(std::move(handler)) {
-  for (QWidget* target : targets) target->installEventFilter(this);
-}
-
-bool TDoubleClickHook::eventFilter(QObject*, QEvent* event) {
-  // The left button's double-click only, as the system's controls report it.
-  if (event->type() == QEvent::MouseButtonDblClick &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    Application->Dispatch(handler_);
   }
   return false;
 }

@@ -1,16 +1,16 @@
-#include "ui/platform/Memo.h"
+#include "ui/platform/ResultLines.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "ui/platform/MemoBounds.h"
+#include "ui/platform/ResultsBounds.h"
 
 namespace lanxitong {
 
-void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
-  // Only CR LF, a lone CR and a lone LF end a line. The memo's document would
+void AppendResultLines(QPlainTextEdit* box, const QString& text) {
+  // Only CR LF, a lone CR and a lone LF end a line. The box's document would
   // also break a line at U+2028 and U+2029 and start a block at its frame
   // marks U+FDD0 and U+FDD1, so these are put in as characters that do not
   // break: the separators as no-break spaces, the marks (noncharacters) as
@@ -33,16 +33,16 @@ void MemoLinesAdd(QPlainTextEdit* memo, const QString& text) {
     }
   }
 
-  const bool lastLineEmpty = memo->document()->lastBlock().text().isEmpty();
+  const bool lastLineEmpty = box->document()->lastBlock().text().isEmpty();
   const QString added =
       lastLineEmpty ? lines + u'\n' : (lines.isEmpty() ? QStringLiteral("\n\n") : u'\n' + lines);
 
-  MakeRoom(memo, added);
-  QTextCursor cursor = memo->textCursor();
+  MakeRoom(box, added);
+  QTextCursor cursor = box->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(added);
-  memo->setTextCursor(cursor);
-  memo->ensureCursorVisible();
+  box->setTextCursor(cursor);
+  box->ensureCursorVisible();
 }
 
 }  // namespace lanxitong

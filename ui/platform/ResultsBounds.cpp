@@ -1,4 +1,4 @@
-#include "ui/platform/MemoBounds.h"
+#include "ui/platform/ResultsBounds.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -9,7 +9,7 @@
 namespace lanxitong {
 
 QString OmittedLinesLine(qsizetype omitted) {
-  return QStringLiteral("%1（另有 %2 行未显示）").arg(QChar(MemoBounds::kCutMark)).arg(omitted);
+  return QStringLiteral("%1（另有 %2 行未显示）").arg(QChar(ResultsBounds::kCutMark)).arg(omitted);
 }
 
 namespace {
@@ -42,7 +42,7 @@ qsizetype CountBreaks(const char16_t* units, qsizetype from, qsizetype size) {
 
 QString BoundedAddedLines(const QString& text) {
   const qsizetype size = text.size();
-  if (size <= MemoBounds::kLineUnits) return text;
+  if (size <= ResultsBounds::kLineUnits) return text;
   const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
 
   QString shown;
@@ -53,7 +53,7 @@ QString BoundedAddedLines(const QString& text) {
     // Nothing after the last break is the empty line that ends the text: it
     // costs nothing and keeps the text's ending.
     if (start < size &&
-        (shownLines >= MemoBounds::kAddedLines || shown.size() >= MemoBounds::kAddedUnits)) {
+        (shownLines >= ResultsBounds::kAddedLines || shown.size() >= ResultsBounds::kAddedUnits)) {
       // The lines from `start` on; a break that ends the text starts no line.
       qsizetype omitted = CountBreaks(units, start, size);
       if (!IsBreak(units[size - 1])) ++omitted;
@@ -63,12 +63,12 @@ QString BoundedAddedLines(const QString& text) {
     }
     const qsizetype end = NextBreak(units, start, size);
     qsizetype length = end - start;
-    if (length > MemoBounds::kLineUnits) {
-      length = MemoBounds::kLineUnits;
+    if (length > ResultsBounds::kLineUnits) {
+      length = ResultsBounds::kLineUnits;
       // Not between the two halves of a surrogate pair.
       if (QChar::isHighSurrogate(units[start + length - 1])) --length;
       shown.append(QStringView(units + start, length));
-      shown += QChar(MemoBounds::kCutMark);
+      shown += QChar(ResultsBounds::kCutMark);
       changed = true;
     } else {
       shown.append(QStringView(units + start, length));
@@ -82,11 +82,11 @@ QString BoundedAddedLines(const QString& text) {
   return changed ? shown : text;
 }
 
-void MakeRoom(QPlainTextEdit* memo, const QString& added) {
-  QTextDocument* document = memo->document();
+void MakeRoom(QPlainTextEdit* box, const QString& added) {
+  QTextDocument* document = box->document();
   const qsizetype addedLines = added.count(u'\n');
-  if (document->blockCount() + addedLines <= MemoBounds::kKeptLines &&
-      document->characterCount() + added.size() <= MemoBounds::kKeptUnits) {
+  if (document->blockCount() + addedLines <= ResultsBounds::kKeptLines &&
+      document->characterCount() + added.size() <= ResultsBounds::kKeptUnits) {
     return;
   }
   // The oldest line to keep: walk back from the newest while both halves hold.
@@ -94,8 +94,8 @@ void MakeRoom(QPlainTextEdit* memo, const QString& added) {
   int keptLines = 1;
   qsizetype keptUnits = oldestKept.length();
   for (QTextBlock before = oldestKept.previous(); before.isValid(); before = before.previous()) {
-    if (keptLines + 1 > MemoBounds::kKeptLines / 2 ||
-        keptUnits + before.length() > MemoBounds::kKeptUnits / 2) {
+    if (keptLines + 1 > ResultsBounds::kKeptLines / 2 ||
+        keptUnits + before.length() > ResultsBounds::kKeptUnits / 2) {
       break;
     }
     ++keptLines;
@@ -105,7 +105,7 @@ void MakeRoom(QPlainTextEdit* memo, const QString& added) {
   if (oldestKept.position() == 0) return;
   // The raw text has one unit per position, U+2029 between lines; unlike the
   // plain text it keeps no-break spaces as they are.
-  memo->setPlainText(document->toRawText().sliced(oldestKept.position()));
+  box->setPlainText(document->toRawText().sliced(oldestKept.position()));
 }
 
 }  // namespace lanxitong

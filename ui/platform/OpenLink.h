@@ -8,6 +8,6 @@ namespace lanxitong {
 // Hands the link to the desktop, which opens it in the default browser shown
 // normally. Answers whether the desktop took it (false when no browser or
 // opener could be started).
-bool ShellOpen(const QString& link);
+bool OpenLink(const QString& link);
 
 }  // namespace lanxitong

@@ -1,0 +1,2 @@
+// Stands for the real header.
+#pragma once

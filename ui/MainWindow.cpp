@@ -1,0 +1,191 @@
+#include "ui/MainWindow.h"
+
+#include <lanxitong/BuildSettings.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <string>
+#include <string_view>
+
+#include "query/QueryCard.h"
+#include "settings/IniFile.h"
+#include "ui/CardNumberKeyFilter.h"
+#include "ui/Product.h"
+#include "ui/QueryOutcome.h"
+#include "ui/platform/Accessibility.h"
+#include "ui/platform/DeclaredFont.h"
+#include "ui/platform/ErrorDisplay.h"
+#include "ui/platform/MessageBox.h"
+#include "ui/platform/OpenLink.h"
+#include "ui/platform/ResultLines.h"
+#include "ui_MainWindow.h"
+
+namespace lanxitong {
+
+namespace {
+
+// Where the settings file keeps the last card number queried.
+const std::u16string_view kSection = u"软件参数";
+const std::u16string_view kCardNumberKey = u"卡号";
+
+}  // namespace
+
+MainWindow::MainWindow(Seams seams, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), seams_(std::move(seams)) {
+  if (!seams_.settingsLocation) seams_.settingsLocation = [] { return DecideSettingsLocation(); };
+  if (!seams_.queryCard) {
+    seams_.queryCard = [](std::u16string_view text, QueryCancel& cancel) {
+      return QueryCard(text, cancel);
+    };
+  }
+  if (!seams_.openLink) seams_.openLink = [](const QString& link) { return OpenLink(link); };
+
+  InstallAccessibleNames();
+  ui_->setupUi(this);
+
+  // The status line shows its one text across its whole width, in the
+  // system's status bar font rather than the window's, with no size grip.
+  ui_->statusLine->setSizeGripEnabled(false);
+  ui_->statusLine->addWidget(ui_->statusLabel, 1);
+  QFont systemFont = QApplication::font(ui_->statusLine);
+  systemFont.setFamilies(systemFont.families().isEmpty() ? QStringList{systemFont.family()}
+                                                         : systemFont.families());
+  systemFont.setPointSizeF(systemFont.pointSizeF() > 0 ? systemFont.pointSizeF() : 9.0);
+  ui_->statusLine->setFont(systemFont);
+  contactLine_ = ui_->statusLabel->text();
+
+  queryRunner_ = std::make_unique<QueryRunner>(this);
+  // The edit inside the number box is what a screen reader meets: it has the
+  // box's name, not its contents.
+  ui_->cardNumberBox->lineEdit()->setAccessibleName(ui_->cardNumberBox->accessibleName());
+
+  // A fixed frame: the client area keeps its size; the title bar offers close
+  // and minimise but no maximise.
+  setFixedSize(QSize(420, 305));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  // The declared font; the controls take it, the status line keeps its own.
+  const QString fontFamily = property("FontName").toString();
+  if (!fontFamily.isEmpty()) setFont(DeclaredFont(fontFamily, property("FontHeight").toInt()));
+  // The first control in tab order that takes the focus gets it when the
+  // window is first activated.
+  ui_->quitButton->setFocus(Qt::OtherFocusReason);
+
+  connect(ui_->quitButton, &QPushButton::clicked, this, &QWidget::close);
+  connect(ui_->updateButton, &QPushButton::clicked, this, &MainWindow::openUpdatePage);
+  connect(ui_->queryButton, &QPushButton::clicked, this, &MainWindow::query);
+  connect(ui_->clearButton, &QPushButton::clicked, this, &MainWindow::clearResults);
+  ui_->cardNumberBox->lineEdit()->installEventFilter(this);
+  CardNumberKeyFilter::Install(ui_->cardNumberBox);
+
+  // The product's name and version.
+  ui_->versionField->setText(kProductVersion.toString());
+  setWindowTitle(kProductTitle.toString() + ui_->versionField->text());
+  ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), kProductTitle.toString());
+  ReportFailures([this] { restoreCardNumber(); });
+}
+
+MainWindow::~MainWindow() {
+  // A query still running is abandoned and its thread joined while every
+  // control still exists.
+  queryRunner_.reset();
+}
+
+QPushButton* MainWindow::quitButton() const { return ui_->quitButton; }
+QPushButton* MainWindow::updateButton() const { return ui_->updateButton; }
+QTabWidget* MainWindow::pages() const { return ui_->pages; }
+QWidget* MainWindow::queryPage() const { return ui_->queryPage; }
+QGroupBox* MainWindow::queryGroup() const { return ui_->queryGroup; }
+QLabel* MainWindow::cardNumberLabel() const { return ui_->cardNumberLabel; }
+QComboBox* MainWindow::cardNumberBox() const { return ui_->cardNumberBox; }
+QPushButton* MainWindow::queryButton() const { return ui_->queryButton; }
+QPlainTextEdit* MainWindow::resultsView() const { return ui_->resultsView; }
+QPushButton* MainWindow::clearButton() const { return ui_->clearButton; }
+QWidget* MainWindow::noticePage() const { return ui_->noticePage; }
+QPlainTextEdit* MainWindow::noticeView() const { return ui_->noticeView; }
+QWidget* MainWindow::aboutPage() const { return ui_->aboutPage; }
+QLabel* MainWindow::makerAddressLabel() const { return ui_->makerAddressLabel; }
+QLineEdit* MainWindow::versionField() const { return ui_->versionField; }
+QStatusBar* MainWindow::statusLine() const { return ui_->statusLine; }
+QLabel* MainWindow::statusLabel() const { return ui_->statusLabel; }
+
+bool MainWindow::isQueryRunning() const { return queryRunner_->Running(); }
+
+const SettingsLocation& MainWindow::settingsLocation() {
+  if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
+  return *settingsLocation_;
+}
+
+void MainWindow::restoreCardNumber() {
+  // Reading touches no file but the one read; a missing file, section or key
+  // leaves the box empty.
+  const std::u16string saved =
+      IniFile(settingsLocation().readPath).ReadString(kSection, kCardNumberKey, u"");
+  if (!saved.empty()) ui_->cardNumberBox->setEditText(QString::fromStdU16String(saved));
+}
+
+void MainWindow::query() {
+  ReportFailures([this] {
+    // Input is dropped while a query runs; no way in may start a second one.
+    if (queryRunner_->Running()) return;
+    const QString text = ui_->cardNumberBox->currentText();
+    if (text.isEmpty()) {
+      ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+      return;
+    }
+    // Saved before the query, unchanged; a failure here ends the command.
+    IniFile(PrepareSettingsWrite(settingsLocation()))
+        .WriteString(kSection, kCardNumberKey, text.toStdU16String());
+
+    // The query runs on a worker thread; the window keeps repainting meanwhile
+    // and drops the user's input. Closing the window abandons the query: then
+    // nothing more is done here, as the window may be gone.
+    ui_->statusLabel->setText(QueryRunningText(text));
+    const std::optional<QueryRunner::Outcome> outcome =
+        queryRunner_->Run(seams_.queryCard, text.toStdU16String());
+    if (!outcome) return;
+
+    // A failure adds no line to the results; the status line tells its kind.
+    QString status = contactLine_;
+    try {
+      if (outcome->failure) std::rethrow_exception(outcome->failure);
+      if (outcome->answer) {
+        AppendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome->answer));
+      } else {
+        status = CardNotFoundText();
+      }
+    } catch (...) {
+      status = QueryFailureText(std::current_exception());
+    }
+    ui_->statusLabel->setText(status);
+  });
+}
+
+void MainWindow::clearResults() { ui_->resultsView->clear(); }
+
+void MainWindow::openUpdatePage() {
+  ReportFailures([this] {
+    const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
+                         QStringLiteral("/?v=") + kProductCode.toString() +
+                         ui_->versionField->text();
+    if (!seams_.openLink(link)) ui_->statusLabel->setText(NoBrowserText(link));
+  });
+}
+
+void MainWindow::clearCardNumber() {
+  ui_->cardNumberBox->clearEditText();
+  ui_->cardNumberBox->clear();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The left button's double-click on the number box's edit; the edit still
+  // gets it.
+  if (watched == ui_->cardNumberBox->lineEdit() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    clearCardNumber();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace lanxitong

@@ -1,0 +1,115 @@
+// The program's one window: a card number box and the query that fills the
+// results box, a page with the notice about the query service, a page with the
+// maker's address; a status line under them.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QString>
+#include <QTabWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "settings/SettingsPath.h"
+#include "ui/QueryRunner.h"
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace lanxitong {
+
+// The main window. Its layout is declared in MainWindow.ui; it holds all of
+// its state. Closing it (退出, the title bar, Alt+F4) ends the program without
+// a question, abandoning a query that still runs.
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // What the window reaches outside itself. The program uses the defaults;
+  // tests point them at a temporary folder and a loopback server.
+  struct Seams {
+    // Where the settings file is read and written: Config.ini beside the
+    // executable, or in the user's folder when the executable's folder is
+    // locked. Asked once per window.
+    std::function<SettingsLocation()> settingsLocation;
+    // The card query, run on a worker thread: QueryCard against the built-in
+    // query server, abandoned through the token when the window is closed.
+    QuerySeam queryCard;
+    // Opens a link in the default browser; answers whether it could.
+    std::function<bool(const QString&)> openLink;
+  };
+
+  // Builds the window from its layout, names it after the product and puts
+  // the card number saved by the last query into the number box. A failure of
+  // the settings is shown by the default error display and leaves the box
+  // empty; the window is built all the same.
+  explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The controls, by role. The window owns them all.
+  QPushButton* quitButton() const;      // 退出: closes the window
+  QPushButton* updateButton() const;    // 软件更新: openUpdatePage()
+  QTabWidget* pages() const;            // the query page, 说明, 关于, in that order
+  QWidget* queryPage() const;           // captioned with the product's title
+  QGroupBox* queryGroup() const;        // the frame of the query page's controls
+  QLabel* cardNumberLabel() const;      // 澜溪通号, the number box's caption
+  QComboBox* cardNumberBox() const;     // the card number (editable, never any items)
+  QPushButton* queryButton() const;     // 查询: query()
+  QPlainTextEdit* resultsView() const;  // the results, one line each; editable
+  QPushButton* clearButton() const;     // 清空: clearResults()
+  QWidget* noticePage() const;          // 说明
+  QPlainTextEdit* noticeView() const;   // the notice about the query service
+  QWidget* aboutPage() const;           // 关于
+  QLabel* makerAddressLabel() const;    // the maker's web address
+  QLineEdit* versionField() const;      // hidden; holds the version the link reports
+  QStatusBar* statusLine() const;       // the status line at the bottom
+  QLabel* statusLabel() const;          // its one text: contact line or query status
+
+  // True while a query runs (from the click on 查询 until its outcome is shown).
+  bool isQueryRunning() const;
+
+ public slots:
+  // 查询: saves the box's text to the settings file, then runs the card query
+  // off the window's thread and appends the result's lines to the results
+  // box; the status line tells what runs and how it ended. An empty box
+  // shows "请输入澜溪通卡号." and does nothing else; a failed save goes to the
+  // default error display and makes no request. Dropped while a query runs.
+  void query();
+  // 清空: empties the results box; nothing else changes.
+  void clearResults();
+  // 软件更新: opens the maker's page for this product and the version field's
+  // text in the default browser; without a browser, the status line gives
+  // the address.
+  void openUpdatePage();
+  // A left double-click on the number box: empties it (text and items).
+  void clearCardNumber();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Puts the saved card number into the box.
+  void restoreCardNumber();
+  // The settings file of this window, decided once.
+  const SettingsLocation& settingsLocation();
+
+  std::unique_ptr<Ui::MainWindow> ui_;
+  Seams seams_;
+  std::optional<SettingsLocation> settingsLocation_;
+  // The status line's text at start (the contact line), shown again after a
+  // query that found the card.
+  QString contactLine_;
+  // Runs the query off the window's thread; destroyed (abandoning a query
+  // still running) before the controls.
+  std::unique_ptr<QueryRunner> queryRunner_;
+};
+
+}  // namespace lanxitong

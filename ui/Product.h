@@ -1,0 +1,16 @@
+// The product's identity: the one place that names it.
+#pragma once
+
+#include <QStringView>
+
+namespace lanxitong {
+
+// The product code, sent to the maker's page by the update link.
+inline constexpr QStringView kProductCode = u"lanxitong";
+// The product's title: the window caption (directly followed by the version)
+// and the caption of the query page.
+inline constexpr QStringView kProductTitle = u"澜溪通卡余额查询";
+// The version the window shows and the update link reports.
+inline constexpr QStringView kProductVersion = u"1.0";
+
+}  // namespace lanxitong
