@@ -161,14 +161,14 @@ class PasteSafeTextEditTest : public QObject {
 
   // A drop offers its data for a look first: data with no text is refused.
   void dropWithoutTextIsRefused() {
+    struct Probe : PasteSafeTextEdit {
+      using PasteSafeTextEdit::canInsertFromMimeData;
+    } probe;
     for (const ClipboardCase& c : Cases()) {
       if (!c.make) continue;
       std::unique_ptr<QMimeData> data(c.make());
       const bool hasText = c.expected != QStringLiteral("ab");
-      struct Probe : PasteSafeTextEdit {
-        using PasteSafeTextEdit::canInsertFromMimeData;
-      };
-      QCOMPARE(static_cast<Probe*>(box_)->canInsertFromMimeData(data.get()), hasText);
+      QCOMPARE(probe.canInsertFromMimeData(data.get()), hasText);
     }
   }
 
