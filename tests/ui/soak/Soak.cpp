@@ -289,7 +289,7 @@ class Soak : public QObject {
       ++figures_.inputDuringQuery;
       CheckInputDropped(before);
     }
-    if (seconds > 30 && !Nested(before)) Fail("one action took " + std::to_string(seconds) + " s");
+    if (seconds > 15 && !Nested(before)) Fail("one action took " + std::to_string(seconds) + " s");
     return true;
   }
 
