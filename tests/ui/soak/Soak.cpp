@@ -748,6 +748,11 @@ void NoteProgress(std::uint64_t seed, long action, const std::string& text) {
                 static_cast<unsigned long long>(seed), action);
 }
 
+void NoteExit() {
+  std::snprintf(g_progress, sizeof g_progress,
+                "at the exit, after every run had passed (a leak report is a leak)\n");
+}
+
 void InstallCrashReport(double stallSeconds) {
 #ifdef LANXITONG_SOAK_SANITIZER_CALLBACK
   // The sanitizer reports a fault itself, with its stack, and then calls this.

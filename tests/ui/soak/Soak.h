@@ -44,6 +44,8 @@ RunFigures RunSoak(const RunOptions& options);
 
 // Records what the crash handlers print: the run and the action under way.
 void NoteProgress(std::uint64_t seed, long action, const std::string& text);
+// Records that every run has ended: what dies now dies at the exit.
+void NoteExit();
 // Installs handlers that print the noted progress when the process dies of a
 // signal or a sanitizer report, and a watchdog that aborts (after printing it)
 // when no action has ended for `stallSeconds`.

@@ -211,6 +211,7 @@ int main(int argc, char* argv[]) {
     for (const auto& [verb, count] : figures.byVerb) total.byVerb[verb] += count;
     for (const auto& [outcome, count] : figures.outcomes) total.outcomes[outcome] += count;
   }
+  NoteExit();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string verbs;
