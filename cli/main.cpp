@@ -25,10 +25,6 @@
 #include "text/FirstLine.h"
 #include "text/Utf8.h"
 
-#ifndef LANXITONG_VERSION
-#define LANXITONG_VERSION "unknown"
-#endif
-
 namespace {
 
 using lanxitong::CardReport;
@@ -222,7 +218,7 @@ int Run(int argc, char** argv) {
         PrintUsage();
         return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
       } else if (arg == "--version") {
-        std::printf("%s %s\n", kProgram, LANXITONG_VERSION);
+        std::printf("%s %s\n", kProgram, lanxitong::Version);
         return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
       } else if (arg == "--json") {
         json = true;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <lanxitong/BuildSettings.h>
+
 #include "text/LegacyCharset.h"
 #include "text/Utf8.h"
 #include "tools/Pages.h"
@@ -14,7 +16,7 @@ namespace {
 constexpr std::string_view kQueryPath = "/lxtnet/qryCard.do";
 constexpr std::string_view kGbkHtml = "text/html; charset=GBK";
 constexpr std::string_view kUtf8Html = "text/html; charset=UTF-8";
-constexpr std::string_view kLatestVersion = "1.0";
+constexpr std::string_view kLatestVersion = Version;
 constexpr std::string_view kProductCode = "lanxitong";
 
 // Rows of the service-outlet table: enough for a page of about 20 KB, and for

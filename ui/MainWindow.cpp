@@ -9,6 +9,7 @@
 
 #include "query/QueryCard.h"
 #include "settings/IniFile.h"
+#include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
 #include "ui/Product.h"
 #include "ui/QueryOutcome.h"
@@ -42,6 +43,8 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
 
   InstallAccessibleNames();
   ui_->setupUi(this);
+  // The number box takes a pasted text up to its first line break.
+  ui_->cardNumberBox->setLineEdit(new CardNumberEdit(ui_->cardNumberBox));
 
   // The status line shows its one text across its whole width, in the
   // system's status bar font rather than the window's, with no size grip.
@@ -54,7 +57,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   ui_->statusLine->setFont(systemFont);
   contactLine_ = ui_->statusLabel->text();
 
-  queryRunner_ = std::make_unique<QueryRunner>(this);
+  queryRunner_ = std::make_unique<QueryRunner>(this, seams_.startThread);
+  // 退出 during a query does what closing the window does.
+  queryRunner_->SetQuitButton(ui_->quitButton);
   // The edit inside the number box is what a screen reader meets: it has the
   // box's name, not its contents.
   ui_->cardNumberBox->lineEdit()->setAccessibleName(ui_->cardNumberBox->accessibleName());

@@ -29,7 +29,8 @@ namespace lanxitong {
 
 // The main window. Its layout is declared in MainWindow.ui; it holds all of
 // its state. Closing it (退出, the title bar, Alt+F4) ends the program without
-// a question, abandoning a query that still runs.
+// a question, abandoning a query that still runs: while a query runs, 退出 is
+// the one control that takes input.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -45,6 +46,8 @@ class MainWindow : public QWidget {
     QuerySeam queryCard;
     // Opens a link in the default browser; answers whether it could.
     std::function<bool(const QString&)> openLink;
+    // Starts the query's worker thread; a std::thread by default.
+    ThreadStarter startThread;
   };
 
   // Builds the window from its layout, names it after the product and puts
@@ -82,6 +85,7 @@ class MainWindow : public QWidget {
   // box; the status line tells what runs and how it ended. An empty box
   // shows "请输入澜溪通卡号." and does nothing else; a failed save goes to the
   // default error display and makes no request. Dropped while a query runs.
+  // When no thread can be started for the query, it ends as a failed query.
   void query();
   // 清空: empties the results box; nothing else changes.
   void clearResults();

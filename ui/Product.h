@@ -1,6 +1,9 @@
 // The product's identity: the one place that names it.
 #pragma once
 
+#include <lanxitong/BuildSettings.h>
+
+#include <QLatin1StringView>
 #include <QStringView>
 
 namespace lanxitong {
@@ -11,6 +14,6 @@ inline constexpr QStringView kProductCode = u"lanxitong";
 // and the caption of the query page.
 inline constexpr QStringView kProductTitle = u"澜溪通卡余额查询";
 // The version the window shows and the update link reports.
-inline constexpr QStringView kProductVersion = u"1.0";
+inline constexpr QLatin1StringView kProductVersion{Version, sizeof(Version) - 1};
 
 }  // namespace lanxitong

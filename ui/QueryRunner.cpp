@@ -4,7 +4,10 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QWindow>
 #include <memory>
 
 namespace lanxitong {
@@ -57,7 +60,12 @@ struct QueryRunner::Shared {
   std::optional<Outcome> outcome;  // written by the worker before it posts Finish
 };
 
-QueryRunner::QueryRunner(QWidget* window) : window_(window) {}
+QueryRunner::QueryRunner(QWidget* window, ThreadStarter startThread)
+    : window_(window), startThread_(std::move(startThread)) {
+  if (!startThread_) {
+    startThread_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
+  }
+}
 
 QueryRunner::~QueryRunner() {
   if (cancel_) cancel_->Cancel();
@@ -68,22 +76,13 @@ QueryRunner::~QueryRunner() {
 std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
                                                      std::u16string_view text) {
   if (running_ || worker_.joinable()) return std::nullopt;
-  auto shared = std::make_shared<Shared>();
-  QEventLoop loop;
-  bool finished = false;
-  running_ = true;
   const unsigned serial = ++serial_;
-  cancel_ = &shared->cancel;
-  stopLoop_ = [&loop] { loop.exit(); };
-  finish_ = [&finished, &loop] {
-    finished = true;
-    loop.exit();
-  };
-  QPointer<QueryRunner> alive(this);
-  {
-    BusyCursor busy;
-    qApp->installEventFilter(this);
-    worker_ = std::thread([this, serial, shared, job, number = std::u16string(text)] {
+  std::shared_ptr<Shared> shared;
+  std::unique_ptr<QEventLoop> loop;
+  try {
+    loop = std::make_unique<QEventLoop>();
+    shared = std::make_shared<Shared>();
+    worker_ = startThread_([this, serial, shared, job, number = std::u16string(text)] {
       Outcome outcome;
       try {
         outcome.answer = job(number, shared->cancel);
@@ -92,7 +91,7 @@ std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
       }
       shared->outcome = std::move(outcome);
       // The runner outlives this thread (its destructor joins it); the call
-      // runs on the window's thread.
+      // runs on the window's thread, in the loop below.
       QMetaObject::invokeMethod(
           this,
           [this, serial] {
@@ -101,7 +100,26 @@ std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
           },
           Qt::QueuedConnection);
     });
-    loop.exec();
+  } catch (...) {
+    // No worker (no thread, or no memory to hand it the query): nothing has
+    // been set up yet, so nothing needs undoing, and the query ends as one
+    // that failed. The worker's word cannot come, as there is no worker.
+    return Outcome{std::nullopt, std::current_exception()};
+  }
+
+  bool finished = false;
+  running_ = true;
+  cancel_ = &shared->cancel;
+  stopLoop_ = [loop = loop.get()] { loop->exit(); };
+  finish_ = [&finished, loop = loop.get()] {
+    finished = true;
+    loop->exit();
+  };
+  QPointer<QueryRunner> alive(this);
+  {
+    BusyCursor busy;
+    qApp->installEventFilter(this);
+    loop->exec();
     // When the runner was destroyed meanwhile, its destructor has cancelled
     // and joined the worker; nothing of it may be touched now.
     if (!alive) return std::nullopt;
@@ -115,6 +133,40 @@ std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
   finish_ = nullptr;
   if (!finished) return std::nullopt;
   return std::move(shared->outcome);
+}
+
+bool QueryRunner::ReachesQuitButton(QObject* watched, QEvent* event) const {
+  QAbstractButton* const button = quitButton_;
+  if (!button || !window_ || !button->isVisible() || !button->isEnabled()) return false;
+  // A real click or key comes to the window first (its QWindow), which hands
+  // it on to a widget: a press to the widget under the pointer, a release to
+  // the widget that took the press, a key to the focused widget. Both steps
+  // must let it through.
+  const bool toWindow = watched == window_->window()->windowHandle();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<const QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return false;
+      if (watched == button) return true;
+      if (!toWindow) return false;
+      if (event->type() == QEvent::MouseButtonRelease) return button->isDown();
+      const QWidget* under = window_->window()->childAt(mouse->position().toPoint());
+      return under && (under == button || button->isAncestorOf(under));
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      const int code = key->key();
+      const bool activates =
+          code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter;
+      return activates && (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier &&
+             button->hasFocus() && (watched == button || toWindow);
+    }
+    default:
+      return false;
+  }
 }
 
 bool QueryRunner::eventFilter(QObject* watched, QEvent* event) {
@@ -131,7 +183,8 @@ bool QueryRunner::eventFilter(QObject* watched, QEvent* event) {
         Qt::QueuedConnection);
     return false;
   }
-  return IsUserInput(type) && (watched->isWidgetType() || watched->isWindowType());
+  if (!IsUserInput(type) || !(watched->isWidgetType() || watched->isWindowType())) return false;
+  return !ReachesQuitButton(watched, event);
 }
 
 }  // namespace lanxitong

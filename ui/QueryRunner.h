@@ -1,6 +1,7 @@
 // The card query run off the window's thread while the window stays alive.
 #pragma once
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -39,30 +40,45 @@ class QuerySeam : public QueryJob {
         }) {}
 };
 
+// Starts a thread that runs `body` and hands it over; throws what std::thread
+// throws when no thread can be started (std::system_error when a process or
+// group limit on threads is reached or there is no memory for a stack).
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
 // Runs one query on a worker thread while the calling (window) thread goes on
 // handling its events in a local loop: the window repaints and can be moved
 // and minimised. Meanwhile the user's input to every window of the program
 // (keys, mouse buttons, wheel, context menus) is dropped, not queued, and the
-// cursor shows that the program is busy. The worker never touches a widget.
+// cursor shows that the program is busy; the one exception is the quit
+// button (SetQuitButton). The worker never touches a widget.
 class QueryRunner : public QObject {
   Q_OBJECT
  public:
-  // `window` is the window whose closing abandons the query.
-  explicit QueryRunner(QWidget* window);
+  // `window` is the window whose closing abandons the query. `startThread`
+  // starts the worker; by default a std::thread.
+  explicit QueryRunner(QWidget* window, ThreadStarter startThread = {});
   // Abandons a query still running and joins its thread.
   ~QueryRunner() override;
   QueryRunner(const QueryRunner&) = delete;
   QueryRunner& operator=(const QueryRunner&) = delete;
 
+  // The button whose command closes `window`: while a query runs it alone
+  // takes input, a click with the left mouse button and Space, Enter or
+  // Return while it has the focus, so that it ends the program as closing
+  // the window does (which abandons the query). Null: none.
+  void SetQuitButton(QAbstractButton* button) { quitButton_ = button; }
+
   struct Outcome {
     QueryAnswer answer;          // when the job returned
-    std::exception_ptr failure;  // when the job threw
+    std::exception_ptr failure;  // when the job threw, or no thread could be started
   };
 
   // Calls job(text, token) on a new thread and returns once it has ended.
-  // Answers nullopt when the query was abandoned instead: the window was
-  // closed, the application's loop was told to quit, or the runner is being
-  // destroyed. The caller must then touch nothing: the window may be gone.
+  // When no thread can be started, answers at once with that failure as the
+  // outcome, having changed nothing. Answers nullopt when the query was
+  // abandoned instead: the window was closed, the application's loop was
+  // told to quit, or the runner is being destroyed. The caller must then
+  // touch nothing: the window may be gone.
   std::optional<Outcome> Run(const QueryJob& job, std::u16string_view text);
 
   // True while Run is on the stack.
@@ -73,7 +89,12 @@ class QueryRunner : public QObject {
  private:
   struct Shared;
 
+  // Whether `event` on `watched` is input to the quit button that may pass.
+  bool ReachesQuitButton(QObject* watched, QEvent* event) const;
+
   QPointer<QWidget> window_;
+  QPointer<QAbstractButton> quitButton_;
+  ThreadStarter startThread_;
   bool running_ = false;
   unsigned serial_ = 0;             // counts the queries run
   QueryCancel* cancel_ = nullptr;   // the running query's token

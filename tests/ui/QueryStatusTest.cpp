@@ -23,6 +23,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "query/QueryCard.h"
 #include "tests/support/ScriptedServer.h"
@@ -85,6 +87,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   QueryLimits limits_;
   // When set, the query waits for it before it asks the server.
   std::shared_future<void> gate_;
+  // Starts the query's thread; the window's own when empty.
+  ThreadStarter startThread_;
 
   // The window with the real card query against a loopback port, behind the
   // gate; `openLink` replaces the browser.
@@ -97,6 +101,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
     };
     seams.openLink = std::move(openLink);
+    seams.startThread = startThread_;
     WindowFixture::Start(seams);
   }
   MainWindow* W() const { return Window(); }
@@ -106,6 +111,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     StartTest();
     limits_ = QueryLimits{};
     gate_ = {};
+    startThread_ = {};
   }
   void cleanup() { EndTest(); }
 
@@ -188,6 +194,143 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QCOMPARE(Status(), QStringLiteral("正在查询 10000001…"));
     QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // A worker thread that cannot be started (a limit on threads, no memory)
+  // ends the query as a failed one: no box, the status line tells the
+  // failure, input is back, no request was made, and the next query runs.
+  void threadThatCannotStart_data() {
+    QTest::addColumn<bool>("noMemory");  // else: a limit on threads
+    QTest::addColumn<QString>("status");
+    QTest::newRow("thread limit") << false << QStringLiteral("查询失败");
+    QTest::newRow("no memory") << true << QStringLiteral("内存不足，查询失败");
+  }
+  void threadThatCannotStart() {
+    QFETCH(bool, noMemory);
+    QFETCH(QString, status);
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("10000001"))));
+    int refusals = 1;
+    startThread_ = [&](std::function<void()> body) {
+      if (refusals > 0) {
+        --refusals;
+        if (noMemory) throw std::bad_alloc();
+        // What std::thread throws at a process's or a group's limit.
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(body));
+    };
+    Start(server.Port());
+    W()->resultsView()->setPlainText(QStringLiteral("kept"));
+    {
+      BoxCatcher catcher;
+      Query(QStringLiteral("10000001"));
+      QVERIFY(!catcher.Box().seen);
+    }
+    QVERIFY(!W()->isQueryRunning());
+    QCOMPARE(Status(), status);
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+    QCOMPARE(server.Connections(), size_t(0));
+    QVERIFY(!QApplication::overrideCursor());
+
+    // Input is back: typing, 清空 and the tabs reach the window.
+    W()->cardNumberBox()->setFocus();
+    QTest::keyClick(W()->cardNumberBox(), Qt::Key_End);
+    QTest::keyClick(W()->cardNumberBox(), Qt::Key_7);
+    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("100000017"));
+    QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
+    QCOMPARE(W()->resultsView()->toPlainText(), QString());
+
+    // The next query tries again, and the window closes as usual after it
+    // (the fixture's cleanup destroys it).
+    Query(QStringLiteral("10000001"));
+    QCOMPARE(W()->resultsView()->toPlainText(), ResultLines("10000001"));
+    QCOMPARE(Status(), kContactLine);
+    QCOMPARE(server.Connections(), size_t(1));
+  }
+
+  // 退出 during a query that the server never answers does what closing the
+  // window does: the window closes, the program's loop ends with code 0 and
+  // nothing more reaches the window. Every other input is still dropped.
+  void quitDuringQueryEndsTheProgram_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("click") << 0;
+    QTest::newRow("Space with the focus on 退出") << 1;
+    QTest::newRow("Enter with the focus on 退出") << 2;
+  }
+  void quitDuringQueryEndsTheProgram() {
+    QFETCH(int, how);
+    ScriptedServer server(ScriptedReply::Silent());
+    Start(server.Port());
+    W()->resultsView()->setPlainText(QStringLiteral("kept"));
+    W()->cardNumberBox()->setEditText(QStringLiteral("10000001"));
+    bool othersDropped = false;
+    bool quitClosed = false;
+    bool queryReturned = false;
+    QString statusAfter;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+      if (server.Requests().empty()) return;
+      clicker.stop();
+      // Real clicks and keys, through the window as the platform delivers them.
+      QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
+      QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+      QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
+      QTest::mouseClick(W()->pages()->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                        W()->pages()->tabBar()->tabRect(1).center());
+      QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
+      QTest::mouseClick(W()->quitButton(), Qt::RightButton);
+      W()->cardNumberBox()->setFocus();
+      QTest::keyClick(W()->windowHandle(), Qt::Key_7);
+      W()->clearButton()->setFocus();
+      QTest::keyClick(W()->windowHandle(), Qt::Key_Space);
+      QTest::keyClick(W()->windowHandle(), Qt::Key_Return);
+      W()->quitButton()->setFocus();
+      QTest::keyClick(W()->windowHandle(), Qt::Key_Tab);
+      othersDropped = W()->isVisible() &&
+                      W()->resultsView()->toPlainText() == QStringLiteral("kept") &&
+                      W()->cardNumberBox()->currentText() == QStringLiteral("10000001") &&
+                      W()->pages()->currentWidget() == W()->queryPage() &&
+                      W()->quitButton()->hasFocus() && server.Connections() == 1;
+      if (how == 0) {
+        QTest::mouseClick(W()->quitButton(), Qt::LeftButton);
+      } else {
+        QTest::keyClick(W()->windowHandle(), how == 1 ? Qt::Key_Space : Qt::Key_Return);
+      }
+      quitClosed = !W()->isVisible();
+      if (!quitClosed) W()->close();  // ends the loop all the same
+    });
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+          clicker.start(5);
+          QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+          queryReturned = true;
+          statusAfter = Status();
+        },
+        Qt::QueuedConnection);
+    QTimer watchdog;  // a loop that does not end fails the test instead of hanging it
+    bool timedOut = false;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] {
+      timedOut = true;
+      QCoreApplication::exit(3);
+    });
+    watchdog.start(20'000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!timedOut);
+    QVERIFY(othersDropped);
+    QVERIFY(quitClosed);
+    QVERIFY(queryReturned);
+    QVERIFY2(elapsed.elapsed() < 10'000, "the program waited for the query");
+    QVERIFY(!W()->isQueryRunning());
+    QCOMPARE(statusAfter, QStringLiteral("正在查询 10000001…"));
+    QCOMPARE(Status(), statusAfter);
+    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(server.Connections(), size_t(1));
   }
 
   // The window program closed during a query exits with code 0 at once.

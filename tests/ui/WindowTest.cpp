@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "settings/IniFile.h"
@@ -548,12 +551,125 @@ class WindowTest : public QObject, private test::WindowFixture {
     Start();
     QLineEdit* edit = W()->cardNumberBox()->lineEdit();
     QGuiApplication::clipboard()->setText("ab 12");
-    edit->paste();  // what the context menu's Paste does
+    edit->paste();  // QLineEdit's own paste
     QCOMPARE(edit->text(), QStringLiteral("ab 12"));
     // Shift+Insert types no character: the edit pastes, unfiltered.
     edit->clear();
     KeyIntoBox(Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(edit->text(), QStringLiteral("ab 12"));
+  }
+
+  // Pasted or dropped text goes into the number box up to its first line
+  // break (CR or LF), by every way of pasting, at the cursor or in place of
+  // the selection; what stands before it is not filtered, and an empty
+  // clipboard pastes nothing.
+  void pastedTextTakesFirstLine_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");      // -1: all selected; drop, middle button: the end
+    QTest::addColumn<QString>("pasted");  // empty: nothing on the clipboard
+    QTest::addColumn<QString>("after");
+    const struct {
+      const char* name;
+      QString before;
+      int cursor;
+      QString pasted;
+      QString after;
+    } cases[] = {
+        {"LF", "", 0, "10000002\n", "10000002"},
+        {"CR LF", "", 0, "10000002\r\n", "10000002"},
+        {"two lines", "", 0, "1\n2", "1"},
+        {"lone CR", "", 0, "12\r34", "12"},
+        {"other characters kept", "", 0, "ab 12\u2028x\n", "ab 12\u2028x"},
+        {"line break first", "7", 1, "\n5", "7"},
+        {"into the text", "12", 1, "3\n4", "132"},
+        {"over the selection", "999", -1, "5\r\n", "5"},
+        {"line break only, over the selection", "999", -1, "\r\n", ""},
+        {"empty clipboard", "12", 2, "", "12"},
+    };
+    for (const char* how : {"Shift+Insert", "menu", "drop", "middle button"}) {
+      const bool atEnd =
+          std::string_view(how) == "drop" || std::string_view(how) == "middle button";
+      for (const auto& row : cases) {
+        if (atEnd && row.cursor != row.before.size()) continue;
+        QTest::addRow("%s, %s", how, row.name)
+            << QString::fromLatin1(how) << row.before << row.cursor << row.pasted << row.after;
+      }
+    }
+  }
+  void pastedTextTakesFirstLine() {
+    QFETCH(QString, how);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    Start();
+    QLineEdit* edit = W()->cardNumberBox()->lineEdit();
+    W()->cardNumberBox()->setFocus();
+    W()->cardNumberBox()->setEditText(before);
+    if (cursor < 0) {
+      edit->selectAll();
+    } else {
+      edit->setCursorPosition(cursor);
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto offer = [&](QClipboard::Mode mode) {
+      if (pasted.isEmpty()) {
+        clipboard->clear(mode);
+      } else {
+        clipboard->setText(pasted, mode);
+      }
+    };
+    const QPoint end(edit->width() - 2, edit->height() / 2);
+    if (how == QLatin1String("Shift+Insert")) {
+      offer(QClipboard::Clipboard);
+      QTest::keyClick(W()->cardNumberBox(), Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (how == QLatin1String("menu")) {
+      offer(QClipboard::Clipboard);
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, end, edit->mapToGlobal(end));
+      QApplication::sendEvent(edit, &menuEvent);
+      QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QAction* paste = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+      }
+      QVERIFY(paste);
+      QCOMPARE(paste->isEnabled(), !pasted.isEmpty());
+      if (paste->isEnabled()) paste->trigger();
+      menu->close();
+    } else if (how == QLatin1String("drop")) {
+      QMimeData data;
+      data.setText(pasted);
+      // The box takes text drops: its drag enter makes it the drop's target.
+      QDragEnterEvent enter(end, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+      QApplication::sendEvent(edit, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(end, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(edit, &drop);
+      QVERIFY(drop.isAccepted());
+    } else {
+      // Only where the platform has a selection to paste (X11); elsewhere the
+      // middle button pastes nothing.
+      offer(QClipboard::Selection);
+      if (!clipboard->supportsSelection()) after = before;
+      QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, end);
+    }
+    QCOMPARE(edit->text(), after);
+    QCOMPARE(W()->cardNumberBox()->currentText(), after);
+  }
+
+  // A number copied as a line is saved and queried as the number.
+  void pastedLineIsQueried() {
+    Start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("10000002\r\n"));
+    KeyIntoBox(Qt::Key_Insert, Qt::ShiftModifier);
+    BoxCatcher catcher;
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QVERIFY(!catcher.Box().seen);
+    QCOMPARE(queried_, std::vector<QString>{QStringLiteral("10000002")});
+    QCOMPARE(SavedNumber(), QStringLiteral("10000002"));
   }
 
   void noDefaultOrCancelButton() {
