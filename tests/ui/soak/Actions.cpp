@@ -188,7 +188,7 @@ Action Draw(Random& random) {
       break;
     case 8:
       a.verb = Verb::kWindow;
-      a.window = random.Below(2) == 0 ? WindowOp::kMinimise : WindowOp::kRestore;
+      a.window = random.Below(4) == 0 ? WindowOp::kMinimise : WindowOp::kRestore;
       break;
     case 9:
       a.verb = Verb::kWindow;

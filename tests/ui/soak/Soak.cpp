@@ -469,6 +469,15 @@ class Soak : public QObject {
   }
 
   void Execute(const Action& a) {
+    QWidget* main = window_->Window();
+    if (main->isMinimized() && (a.verb == Verb::kMouse || a.verb == Verb::kDrag) &&
+        !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
+      // With nothing else shown, a click goes to the task bar: it restores
+      // the window.
+      main->showNormal();
+      main->activateWindow();
+      return;
+    }
     switch (a.verb) {
       case Verb::kKey: {
         QWindow* window = KeyWindow();
