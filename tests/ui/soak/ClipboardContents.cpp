@@ -1,0 +1,90 @@
+#include "tests/ui/soak/ClipboardContents.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QVariant>
+
+namespace lanxitong::soak {
+
+namespace {
+
+// Offers plain text to the first question about its formats and nothing to
+// every later one, as the clipboard of X11 does when its owner exits while a
+// paste is under way (each question goes to the X server again).
+class VanishingMimeData : public QMimeData {
+ public:
+  QStringList formats() const override {
+    return asked_++ == 0 ? QStringList{QStringLiteral("text/plain")} : QStringList{};
+  }
+  bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (asked_ <= 1 && format == QStringLiteral("text/plain")) {
+      ++asked_;
+      return type.id() == QMetaType::QString ? QVariant(QStringLiteral("123"))
+                                             : QVariant(QByteArray("123"));
+    }
+    return {};
+  }
+
+ private:
+  mutable int asked_ = 0;
+};
+
+QString Megabyte(bool lines) {
+  QString text;
+  text.reserve(1'048'576);
+  while (text.size() < 1'048'576) {
+    text += QStringLiteral("澜溪通 0123456789 abcdefghij");
+    if (lines && text.size() % 5 == 0) text += QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+}  // namespace
+
+void SetContent(QClipboard::Mode mode, Content content) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return;
+  auto* data = new QMimeData;
+  switch (content) {
+    case Content::kCleared:
+      delete data;
+      clipboard->clear(mode);
+      return;
+    case Content::kNoFormat:
+      break;
+    case Content::kText:
+      data->setText(QStringLiteral("澜溪通卡 balance 12.34\nsecond line"));
+      break;
+    case Content::kNumber:
+      data->setText(QStringLiteral("12345678"));
+      break;
+    case Content::kNumberLine:
+      data->setText(QStringLiteral("12345678\r\n"));
+      break;
+    case Content::kMegabyte:
+      data->setText(Megabyte(true));
+      break;
+    case Content::kMegabyteLine:
+      data->setText(Megabyte(false));
+      break;
+    case Content::kImage:
+      data->setImageData(QImage(8, 8, QImage::Format_RGB32));
+      break;
+    case Content::kHtml:
+      data->setHtml(QStringLiteral("<b>12345678</b>"));
+      break;
+    case Content::kVanishing:
+      delete data;
+      data = new VanishingMimeData;
+      break;
+    case Content::kCount:
+      break;
+  }
+  clipboard->setMimeData(data, mode);
+}
+
+}  // namespace lanxitong::soak

@@ -1,0 +1,48 @@
+#include "tests/ui/soak/SoakWindow.h"
+
+#include <QLabel>
+
+#include "ui/MainWindow.h"
+#include "ui/platform/GuardedApplication.h"
+#include "ui/platform/ShowCentred.h"
+
+namespace lanxitong::soak {
+
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+  return std::make_unique<GuardedApplication>(argc, argv);
+}
+
+struct SoakWindow::Impl {
+  MainWindow window;
+  explicit Impl(MainWindow::Seams seams) : window(std::move(seams)) {}
+};
+
+SoakWindow::SoakWindow(Seams seams) {
+  MainWindow::Seams windowSeams;
+  windowSeams.settingsLocation = [file = seams.settingsFile] {
+    return SettingsLocation{file, file};
+  };
+  windowSeams.queryCard = [query = seams.query](std::u16string_view text, QueryCancel& cancel) {
+    return query(text, cancel);
+  };
+  windowSeams.openLink = seams.openLink;
+  impl_ = std::make_unique<Impl>(std::move(windowSeams));
+  ShowCentred(&impl_->window);
+}
+
+SoakWindow::~SoakWindow() = default;
+
+QWidget* SoakWindow::Window() const { return &impl_->window; }
+QComboBox* SoakWindow::NumberBox() const { return impl_->window.cardNumberBox(); }
+QPlainTextEdit* SoakWindow::Results() const { return impl_->window.resultsView(); }
+QPlainTextEdit* SoakWindow::Notice() const { return impl_->window.noticeView(); }
+QTabWidget* SoakWindow::Pages() const { return impl_->window.pages(); }
+QString SoakWindow::StatusText() const { return impl_->window.statusLabel()->text(); }
+bool SoakWindow::QueryRunning() const { return impl_->window.isQueryRunning(); }
+
+std::vector<QWidget*> SoakWindow::MainControls() const {
+  const MainWindow& w = impl_->window;
+  return {w.cardNumberBox(), w.queryButton(), w.resultsView(), w.clearButton()};
+}
+
+}  // namespace lanxitong::soak
