@@ -9,28 +9,13 @@
 #include <QTextBlock>
 #include <functional>
 
+#include "tests/ui/UiTestSupport.h"
 #include "ui/platform/PasteSafeTextEdit.h"
 #include "ui/platform/ResultsBounds.h"
 
 using namespace lanxitong;
 
 namespace {
-
-// Offers text/plain on the first question about its formats and nothing from
-// then on, as an X11 clipboard does when its owner exits during a paste.
-class VanishingMimeData : public QMimeData {
- public:
-  QStringList formats() const override {
-    return asked_++ == 0 ? QStringList{QStringLiteral("text/plain")} : QStringList{};
-  }
-  bool hasFormat(const QString& format) const override { return formats().contains(format); }
-
- protected:
-  QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
-
- private:
-  mutable int asked_ = 0;
-};
 
 // One clipboard state: what is set on the clipboard, and the box's text after
 // a paste into a box that holds "ab" with the caret between the letters.
@@ -72,7 +57,7 @@ QList<ClipboardCase> Cases() {
          return data;
        },
        "ab"},
-      {"formats that vanish", [] { return new VanishingMimeData; }, "ab"},
+      {"formats that vanish", [] { return new test::VanishingMimeData; }, "ab"},
       {"text",
        [] {
          auto* data = new QMimeData;

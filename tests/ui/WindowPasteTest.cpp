@@ -13,28 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 
 using namespace lanxitong;
 
 namespace {
-
-// Offers plain text to the first question about its formats and nothing to
-// any later one, as X11's clipboard does when its owner exits mid-paste.
-class VanishingMimeData : public QMimeData {
- public:
-  QStringList formats() const override {
-    return asked_++ == 0 ? QStringList{QStringLiteral("text/plain")} : QStringList{};
-  }
-  bool hasFormat(const QString& format) const override { return formats().contains(format); }
-
- protected:
-  QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
-
- private:
-  mutable int asked_ = 0;
-};
 
 struct EmptyState {
   const char* name;
@@ -56,7 +41,7 @@ const EmptyState kStates[] = {
        data->setHtml(QStringLiteral("<b>12</b>"));
        return data;
      }},
-    {"formats that vanish", [] { return new VanishingMimeData; }},
+    {"formats that vanish", [] { return new test::VanishingMimeData; }},
 };
 
 void SetState(const EmptyState& state, QClipboard::Mode mode) {
