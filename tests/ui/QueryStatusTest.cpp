@@ -309,18 +309,9 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
           statusAfter = Status();
         },
         Qt::QueuedConnection);
-    QTimer watchdog;  // a loop that does not end fails the test instead of hanging it
-    bool timedOut = false;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [&] {
-      timedOut = true;
-      QCoreApplication::exit(3);
-    });
-    watchdog.start(20'000);
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!timedOut);
+    QCOMPARE(test::ExecWithin(20'000), 0);
     QVERIFY(othersDropped);
     QVERIFY(quitClosed);
     QVERIFY(queryReturned);

@@ -11,8 +11,23 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 namespace lanxitong::test {
+
+// The exit code of a loop that ExecWithin ended.
+inline constexpr int kLoopTimedOut = -100;
+
+// Runs the application's event loop, as the program does, until something
+// quits it, and answers its exit code; a loop still running after `limitMs`
+// is ended with kLoopTimedOut, so that the test fails instead of hanging.
+inline int ExecWithin(int limitMs) {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kLoopTimedOut); });
+  watchdog.start(limitMs);
+  return QApplication::exec();
+}
 
 // Offers plain text to the first question about its formats and nothing to
 // any later one, as X11's clipboard does when its owner exits mid-paste (each

@@ -313,16 +313,7 @@ class WindowTest : public QObject, private test::WindowFixture {
           if (how == 2) window->close();
         },
         Qt::QueuedConnection);
-    QTimer watchdog;  // a loop that does not end fails the test instead of hanging it
-    bool timedOut = false;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [&] {
-      timedOut = true;
-      QCoreApplication::exit(3);
-    });
-    watchdog.start(10'000);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!timedOut);
+    QCOMPARE(test::ExecWithin(10'000), 0);
     QVERIFY(!window->isVisible());
     QCOMPARE(IniBytes(), before);  // nothing written at exit
   }
