@@ -1,0 +1,35 @@
+# Cross-compiles for Windows x64 with Debian's MinGW-w64 (POSIX threads, so
+# that std::thread and std::mutex work) and runs what CMake or CTest must run
+# under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+
+set(LANXITONG_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${LANXITONG_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${LANXITONG_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${LANXITONG_MINGW_TRIPLE}-windres)
+set(CMAKE_AR ${LANXITONG_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${LANXITONG_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
+
+# Libraries and headers only from the MinGW sysroot and from the prefixes that
+# hold the cross-built Qt, ICU, PCRE2 and GoogleTest (LANXITONG_WINDOWS_PREFIX,
+# a list, given on the command line or in the environment); never the build
+# machine's own /usr. Programs (moc, uic, rcc) come from the build machine.
+if(NOT LANXITONG_WINDOWS_PREFIX AND DEFINED ENV{LANXITONG_WINDOWS_PREFIX})
+  set(LANXITONG_WINDOWS_PREFIX "$ENV{LANXITONG_WINDOWS_PREFIX}")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LANXITONG_WINDOWS_PREFIX)
+set(CMAKE_FIND_ROOT_PATH /usr/${LANXITONG_MINGW_TRIPLE} ${LANXITONG_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(LANXITONG_WINE NAMES wine wine64)
+if(LANXITONG_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LANXITONG_WINE})
+endif()
+
+# pkg-config must not hand out the build machine's libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "")
+set(ENV{PKG_CONFIG_PATH} "")
