@@ -2,11 +2,6 @@
 // byte for byte, against scripted replies and against the stand-in server.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,82 +11,24 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedServer.h"
 #include "tools/CardBook.h"
 #include "tools/Site.h"
 #include "tools/StandinServer.h"
 
-extern char** environ;
-
 namespace lanxitong {
 namespace {
 
+using test::ProgramRun;
 using test::ScriptedReply;
 using test::ScriptedServer;
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Runs the program with `args`, stdin from /dev/null, stdout and stderr into
-// files, and waits for it.
+// Runs lanxitong-query with `args`, an empty standard input, and waits for it.
 ProgramRun RunProgram(const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnvironment = {}) {
-  char dir[] = "/tmp/lanxitong-cli-XXXXXX";
-  if (!mkdtemp(dir)) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return {};
-  }
-  const std::string outPath = std::string(dir) + "/out";
-  const std::string errPath = std::string(dir) + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<std::string> all = {LANXITONG_QUERY_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : all) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = extraEnvironment;
-  std::vector<char*> envp;
-  for (auto& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  for (char** entry = environ; *entry; ++entry) {
-    envp.push_back(*entry);
-  }
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ProgramRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  } else {
-    ADD_FAILURE() << "cannot start " << argv[0];
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadWhole(outPath);
-  run.err = ReadWhole(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
-  rmdir(dir);
+  ProgramRun run = test::RunProgram(LANXITONG_QUERY_PROGRAM, args, {"", extraEnvironment});
+  if (run.status == -1) ADD_FAILURE() << "cannot start " << LANXITONG_QUERY_PROGRAM;
   return run;
 }
 

@@ -1,0 +1,151 @@
+// RunProgram on Windows: CreateProcessW with the command line quoted the way
+// CommandLineToArgvW and the C runtime split it, the standard streams through
+// temporary files.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/ProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace lanxitong::test {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                      length);
+  return wide;
+}
+
+// A path the build wrote in this machine's form: a path from the root of a
+// POSIX build machine (Wine's drive Z:) becomes Z:\..., others stay as given.
+std::wstring WindowsPath(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
+
+// One argument quoted for the command line: backslashes count only before a
+// quote, where they are doubled.
+void AppendQuoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+HANDLE OpenInheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The environment block: the extra entries first, then the test's own.
+std::wstring EnvironmentBlock(const std::vector<std::string>& extra) {
+  std::wstring block;
+  for (const std::string& entry : extra) {
+    block += Wide(entry);
+    block += L'\0';
+  }
+  wchar_t* own = GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; *entry; entry += wcslen(entry) + 1) {
+    block += entry;
+    block += L'\0';
+  }
+  FreeEnvironmentStringsW(own);
+  block += L'\0';
+  return block;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramInput& input) {
+  ProgramRun run;
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error) /
+                    ("lanxitong-run-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(GetTickCount64()));
+  fs::create_directories(folder, error);
+  std::ofstream(folder / "in", std::ios::binary) << input.standardInput;
+
+  HANDLE in = OpenInheritable(folder / "in", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = OpenInheritable(folder / "out", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = OpenInheritable(folder / "err", GENERIC_WRITE, CREATE_ALWAYS);
+
+  const std::wstring path = WindowsPath(program);
+  std::wstring line;
+  AppendQuoted(line, path);
+  for (const std::string& argument : arguments) {
+    line += L' ';
+    AppendQuoted(line, Wide(argument));
+  }
+  std::wstring environment = EnvironmentBlock(input.extraEnvironment);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
+                     &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.hProcess, &status)) run.status = static_cast<int>(status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  run.out = ReadWhole(folder / "out");
+  run.err = ReadWhole(folder / "err");
+  fs::remove_all(folder, error);
+  return run;
+}
+
+}  // namespace lanxitong::test
