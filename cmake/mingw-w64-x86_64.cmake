@@ -30,6 +30,11 @@ if(LANXITONG_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LANXITONG_WINE})
 endif()
 
-# pkg-config must not hand out the build machine's libraries.
-set(ENV{PKG_CONFIG_LIBDIR} "")
+# pkg-config finds only the cross-built libraries, never the build machine's.
+set(lanxitong_pkg_config_dirs "")
+foreach(prefix IN LISTS LANXITONG_WINDOWS_PREFIX)
+  list(APPEND lanxitong_pkg_config_dirs "${prefix}/lib/pkgconfig")
+endforeach()
+string(REPLACE ";" ":" lanxitong_pkg_config_dirs "${lanxitong_pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${lanxitong_pkg_config_dirs}")
 set(ENV{PKG_CONFIG_PATH} "")

@@ -56,8 +56,40 @@ if(WITH_UI)
   expect("ui/resources/lanxitong.rc PRODUCTVERSION" "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
 endif()
 
-# What lanxitong-query says.
-execute_process(COMMAND "${QUERY_PROGRAM}" --version OUTPUT_VARIABLE said
+# The version record compiled into the Windows executable: the UTF-16 strings
+# "ProductVersion" and "FileVersion" and the values that follow them.
+function(utf16le_hex text out)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+if(WINDOWS_PROGRAM)
+  file(READ "${WINDOWS_PROGRAM}" image HEX)
+  foreach(key ProductVersion FileVersion)
+    utf16le_hex("${key}" key_hex)
+    # The key, its terminating NUL and padding, then the value up to its NUL.
+    if(image MATCHES "${key_hex}0000(0000)?(([0-9a-f][0-9a-f]00)+)0000")
+      string(REGEX REPLACE "(..)00" "\\1" value_hex "${CMAKE_MATCH_2}")
+      string(REGEX REPLACE "(..)" "%\\1" value_hex "${value_hex}")
+      # %31%2e%30 -> 1.0 (ASCII only, as a version is).
+      set(value "")
+      string(REGEX MATCHALL "%(..)" codes "${value_hex}")
+      foreach(code IN LISTS codes)
+        string(SUBSTRING "${code}" 1 2 code)
+        math(EXPR number "0x${code}")
+        string(ASCII ${number} character)
+        string(APPEND value "${character}")
+      endforeach()
+      expect("${WINDOWS_PROGRAM} ${key}" "${value}")
+    else()
+      message(SEND_ERROR "${WINDOWS_PROGRAM}: no ${key} in the version record")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endif()
+
+# What lanxitong-query says (under Wine for a Windows build).
+execute_process(COMMAND ${EMULATOR} "${QUERY_PROGRAM}" --version OUTPUT_VARIABLE said
                 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
 string(REGEX REPLACE "^lanxitong-query " "" said "${said}")
 expect("lanxitong-query --version (exit ${status})" "${said}")
