@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,10 +43,11 @@ std::string ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
-// Runs the program with `args`, stdin from /dev/null, stdout and stderr into
-// files, and waits for it.
+// Runs the program with `args`, stdin from /dev/null (or holding `input`),
+// stdout and stderr into files, and waits for it.
 ProgramRun RunProgram(const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnvironment = {}) {
+                      const std::vector<std::string>& extraEnvironment = {},
+                      const std::optional<std::string>& input = std::nullopt) {
   char dir[] = "/tmp/lanxitong-cli-XXXXXX";
   if (!mkdtemp(dir)) {
     ADD_FAILURE() << "mkdtemp failed";
@@ -53,9 +55,11 @@ ProgramRun RunProgram(const std::vector<std::string>& args,
   }
   const std::string outPath = std::string(dir) + "/out";
   const std::string errPath = std::string(dir) + "/err";
+  const std::string inPath = std::string(dir) + "/in";
+  if (input) std::ofstream(inPath, std::ios::binary) << *input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input ? inPath.c_str() : "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -91,6 +95,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args,
   run.err = ReadWhole(errPath);
   unlink(outPath.c_str());
   unlink(errPath.c_str());
+  unlink(inPath.c_str());
   rmdir(dir);
   return run;
 }
@@ -254,15 +259,17 @@ TEST(Cli, NumberEndsAtItsFirstLineBreak) {
   }
 }
 
-// Only a CR LF pair becomes LF: a lone CR or LF inside a line is the page's.
-TEST(Cli, OnlyCrLfBecomesLf) {
+// Only a CR LF pair ends a line: a lone CR or LF inside a line is the page's
+// and shows escaped (a lone CR would let the rest of a line overwrite its
+// start on a terminal).
+TEST(Cli, OnlyCrLfEndsALine) {
   ScriptedServer server(
       ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
                            "<form></form><td bgcolor='#E4F2F3'>卡号：a\rb\nc<br>卡内余额：12.34<br>"
                            "卡有效截止：2030-12-31</td></tr></table><br><a>返回首页</a>"));
   const ProgramRun run = RunProgram({Server(server), "1"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "卡号：a\rb\nc\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
+  EXPECT_EQ(run.out, "卡号：a\\x0db\\x0ac\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -424,10 +431,10 @@ TEST(CliSeveral, JsonFailureKinds) {
 }
 
 // Every text in the JSON is escaped: quotes, backslash, control characters
-// (the lone CR and LF that a page puts inside a line among them), and
-// non-ASCII text goes out as UTF-8 (U+2028 too: JSON allows it). A line without a colon has a null
-// field, an ASCII colon splits as a full-width one does, only the first one counts, and nothing is
-// trimmed.
+// (the lone CR and LF that a page puts inside a line among them), the Unicode
+// line separator, and other non-ASCII text goes out as UTF-8. A line without a
+// colon has a null field, an ASCII colon splits as a full-width one does, only the first one
+// counts, and nothing is trimmed.
 TEST(CliJson, EscapesEveryText) {
   ScriptedServer server(ScriptedReply::Bytes(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
@@ -438,7 +445,7 @@ TEST(CliJson, EscapesEveryText) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, R"({"card":"7\"\\8","outcome":"found","lines":[)"
                      R"("卡号：\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
-                     "\"卡有效截止&amp;<\xe2\x80\xa8>😀\"],\"fields\":["
+                     "\"卡有效截止&amp;<\\u2028>😀\"],\"fields\":["
                      R"({"label":"卡号","value":"\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f"},)"
                      R"({"label":"卡内余额 ","value":" 1:2：3"},null]})"
                      "\n");
