@@ -42,7 +42,7 @@ constexpr int kExitUsage = 64;
 constexpr char kProgram[] = "lanxitong-query";
 
 // The longest line of standard input taken for a card number, in bytes, its
-// line ending included. A card number is a few digits; the bound keeps a
+// line feed not counted. A card number is a few digits; the bound keeps a
 // stray file or an endless line from being read into memory.
 constexpr std::size_t kMaxInputLineBytes = 256;
 
