@@ -7,6 +7,7 @@
 
 #include <lanxitong/BuildSettings.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "settings/SettingsPathNames.h"
@@ -34,13 +35,16 @@ bool IsInstalledCopy(const std::filesystem::path& executable,
 }
 
 // An installed copy: the user's own file, whoever runs it; the
-// administrator's start value until that exists.
+// administrator's start value until that exists, from a file that only the
+// user or root can have put there (files::IsTrustedFile): the first query
+// copies the start value into the user's own file, so a file another user
+// controls would hand that user the number the user starts from.
 SettingsLocation InstalledLocation(const SettingsPlaces& places) {
   const std::filesystem::path own =
       places.userFolder ? *places.userFolder / kSettingsFileName : std::filesystem::path();
   if (places.userFolder && Exists(own)) return {own, own};
   for (const std::filesystem::path& system : places.systemFiles) {
-    if (Exists(system)) return {system, own};
+    if (files::IsTrustedFile(system)) return {system, own};
   }
   return {own, own};
 }
@@ -82,8 +86,12 @@ std::filesystem::path InstalledProgramFolder() { return InstalledBinFolder; }
 
 files::FolderRule SettingsFolderRule(const std::filesystem::path& file) {
   const std::optional<std::filesystem::path> userFolder = UserSettingsFolder();
-  return userFolder && file.parent_path() == *userFolder ? files::FolderRule::kUsersPrivate
-                                                         : files::FolderRule::kAny;
+  if (userFolder && file.parent_path() == *userFolder) return files::FolderRule::kUsersPrivate;
+  const std::vector<std::filesystem::path> systemFiles = SystemSettingsFiles();
+  if (std::find(systemFiles.begin(), systemFiles.end(), file) != systemFiles.end()) {
+    return files::FolderRule::kTrustedPath;
+  }
+  return files::FolderRule::kAny;
 }
 
 SettingsLocation SettingsLocationFor(

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "settings/PathWalk_posix.h"
 #include "settings/SettingsPath.h"
 #include "settings/SettingsPathNames.h"
 #include "settings/TemporaryNames.h"
@@ -74,11 +76,22 @@ std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return location.writePath;
   // Each missing folder from the top down, mode 0700 as the XDG base
-  // directory rules ask for a folder they make.
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) break;
+  // directory rules ask for a folder they make, and only in a folder of the
+  // user's own, held open from the check to the making.
+  files::Descriptor parent(
+      ::open(folder.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& part : folder.relative_path()) {
+    if (parent.fd < 0) break;
+    const std::string name = part.native();
+    if (name.empty()) continue;
+    files::Descriptor next(::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (next.fd < 0 && errno == ENOENT) {
+      struct stat st {};
+      if (::fstat(parent.fd, &st) != 0 || st.st_uid != ::geteuid()) break;
+      if (::mkdirat(parent.fd, name.c_str(), 0700) != 0 && errno != EEXIST) break;
+      next = files::Descriptor(::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    parent = std::move(next);
   }
   return location.writePath;
 }
