@@ -4,15 +4,159 @@
 
 namespace lanxitong {
 
-std::vector<std::u16string_view> ResultLines(std::u16string_view result) {
-  std::vector<std::u16string_view> lines;
-  if (result.empty()) return lines;
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Bytes gathered into pieces of about kReportChunkBytes for a sink. Once the
+// sink fails, nothing more is gathered.
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(const ByteSink& sink) : sink_(sink) {}
+
+  std::string& Bytes() { return buffer_; }
+  // Hands the gathered bytes on once there are enough of them.
+  void Gathered() {
+    if (buffer_.size() >= kReportChunkBytes) Flush();
+  }
+  bool Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  const ByteSink& sink_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+// Appends `text` to `out`, each character for which `escape` appends
+// something in place of it escaped, the rest as UTF-8 (an unpaired surrogate
+// as U+FFFD). Long runs are handed on in pieces, never between the halves of
+// a surrogate pair.
+template <typename Escape>
+void AppendEscaped(ChunkedOutput& out, std::u16string_view text, Escape escape) {
+  std::size_t plain = 0;  // start of the run not yet copied
+  const auto copy = [&](std::size_t upTo) {
+    const std::u16string_view run = text.substr(plain, upTo - plain);
+    std::string& bytes = out.Bytes();
+    const std::size_t at = bytes.size();
+    bytes.resize(at + MaxUtf8Bytes(run.size()));
+    bytes.resize(at + EncodeUtf8(run, bytes.data() + at));
+    plain = upTo;
+    out.Gathered();
+  };
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size() && out.Ok(); ++i) {
+    if (i - plain >= kReportChunkBytes / 4 && !IsLowSurrogate(text[i])) copy(i);
+    escaped.clear();
+    if (!escape(text[i], escaped)) continue;
+    copy(i);
+    out.Bytes() += escaped;
+    plain = i + 1;
+    out.Gathered();
+  }
+  copy(text.size());
+}
+
+void AppendHex(std::string& out, char16_t c, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+}
+
+// JSON's escapes: the short forms, \uXXXX for the rest.
+bool JsonEscape(char16_t c, std::string& out) {
+  switch (c) {
+    case u'"':
+      out += "\\\"";
+      return true;
+    case u'\\':
+      out += "\\\\";
+      return true;
+    case u'\b':
+      out += "\\b";
+      return true;
+    case u'\f':
+      out += "\\f";
+      return true;
+    case u'\n':
+      out += "\\n";
+      return true;
+    case u'\r':
+      out += "\\r";
+      return true;
+    case u'\t':
+      out += "\\t";
+      return true;
+    default:
+      break;
+  }
+  if (c >= 0x20 && !IsEscapedForDisplay(c)) return false;
+  out += "\\u";
+  AppendHex(out, c, 4);
+  return true;
+}
+
+// The terminal's escapes: \xHH below U+0100, \uHHHH above.
+bool DisplayEscape(char16_t c, std::string& out) {
+  if (!IsEscapedForDisplay(c)) return false;
+  if (c < 0x100) {
+    out += "\\x";
+    AppendHex(out, c, 2);
+  } else {
+    out += "\\u";
+    AppendHex(out, c, 4);
+  }
+  return true;
+}
+
+void AppendJson(ChunkedOutput& out, std::u16string_view text) {
+  out.Bytes() += '"';
+  AppendEscaped(out, text, JsonEscape);
+  out.Bytes() += '"';
+}
+
+// UTF-8 bytes, ill-formed ones included (a failure message may quote the
+// server), as a JSON string: each ill-formed sequence becomes U+FFFD.
+void AppendJsonUtf8(ChunkedOutput& out, std::string_view utf8) {
+  AppendJson(out, std::u16string_view(FromUtf8(utf8)));
+}
+
+// Calls `each` with every line of the result (ResultLines) without holding
+// them all.
+template <typename Each>
+void ForEachLine(std::u16string_view result, Each each) {
+  if (result.empty()) return;
   for (;;) {
     const std::size_t end = result.find(u"\r\n");
-    lines.push_back(result.substr(0, end));
+    each(result.substr(0, end));
     if (end == std::u16string_view::npos) break;
     result.remove_prefix(end + 2);
   }
+}
+
+std::string Collect(const std::function<bool(const ByteSink&)>& write) {
+  std::string out;
+  write([&out](std::string_view bytes) {
+    out += bytes;
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+bool IsEscapedForDisplay(char16_t c) {
+  return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
+         c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::vector<std::u16string_view> ResultLines(std::u16string_view result) {
+  std::vector<std::u16string_view> lines;
+  ForEachLine(result, [&lines](std::u16string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -23,118 +167,89 @@ std::optional<LabelledValue> SplitAtLabel(std::u16string_view line) {
 }
 
 void AppendJsonString(std::string& out, std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plain = 0;  // start of the run not yet copied
-  const auto flush = [&](std::size_t upTo) {
-    // EncodeUtf8 turns an unpaired surrogate into U+FFFD.
-    const std::u16string_view run = text.substr(plain, upTo - plain);
-    const std::size_t at = out.size();
-    out.resize(at + MaxUtf8Bytes(run.size()));
-    out.resize(at + EncodeUtf8(run, out.data() + at));
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0x20 && c != u'"' && c != u'\\' && c != 0x7F) continue;
-    flush(i);
-    plain = i + 1;
-    switch (c) {
-      case u'"':
-        out += "\\\"";
-        break;
-      case u'\\':
-        out += "\\\\";
-        break;
-      case u'\b':
-        out += "\\b";
-        break;
-      case u'\f':
-        out += "\\f";
-        break;
-      case u'\n':
-        out += "\\n";
-        break;
-      case u'\r':
-        out += "\\r";
-        break;
-      case u'\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[(c >> 4) & 0xF];
-        out += kHex[c & 0xF];
-    }
-  }
-  flush(text.size());
-  out += '"';
+  out += Collect([text](const ByteSink& sink) {
+    ChunkedOutput chunks(sink);
+    AppendJson(chunks, text);
+    return chunks.Flush();
+  });
 }
 
-namespace {
-
-// UTF-8 bytes, ill-formed ones included (a failure message may quote the
-// server), as a JSON string: each ill-formed sequence becomes U+FFFD.
-void AppendJsonUtf8(std::string& out, std::string_view utf8) {
-  AppendJsonString(out, std::u16string_view(FromUtf8(utf8)));
-}
-
-}  // namespace
-
-std::string JsonLine(const CardReport& report) {
-  std::string out = "{\"card\":";
+bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
+  ChunkedOutput out(sink);
+  std::string& bytes = out.Bytes();
+  bytes += "{\"card\":";
   AppendJsonUtf8(out, std::string_view(report.card));
-  out += ",\"outcome\":";
+  bytes += ",\"outcome\":";
   switch (report.outcome) {
     case CardReport::Outcome::kFound: {
-      out += "\"found\",\"lines\":[";
-      const auto lines = ResultLines(report.result);
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += ',';
-        AppendJsonString(out, lines[i]);
-      }
-      out += "],\"fields\":[";
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += ',';
-        const auto field = SplitAtLabel(lines[i]);
+      bytes += "\"found\",\"lines\":[";
+      bool first = true;
+      ForEachLine(report.result, [&](std::u16string_view line) {
+        if (!first) out.Bytes() += ',';
+        first = false;
+        AppendJson(out, line);
+      });
+      out.Bytes() += "],\"fields\":[";
+      first = true;
+      ForEachLine(report.result, [&](std::u16string_view line) {
+        if (!first) out.Bytes() += ',';
+        first = false;
+        const auto field = SplitAtLabel(line);
         if (!field) {
-          out += "null";
-          continue;
+          out.Bytes() += "null";
+          return;
         }
-        out += "{\"label\":";
-        AppendJsonString(out, field->label);
-        out += ",\"value\":";
-        AppendJsonString(out, field->value);
-        out += '}';
-      }
-      out += ']';
+        out.Bytes() += "{\"label\":";
+        AppendJson(out, field->label);
+        out.Bytes() += ",\"value\":";
+        AppendJson(out, field->value);
+        out.Bytes() += '}';
+      });
+      out.Bytes() += ']';
       break;
     }
     case CardReport::Outcome::kNotFound:
-      out += "\"not-found\"";
+      bytes += "\"not-found\"";
       break;
     case CardReport::Outcome::kFailed:
-      out += "\"failed\",\"failure\":{\"kind\":";
+      bytes += "\"failed\",\"failure\":{\"kind\":";
       AppendJsonUtf8(out, std::string_view(report.failureKind));
-      out += ",\"message\":";
+      out.Bytes() += ",\"message\":";
       AppendJsonUtf8(out, std::string_view(report.failureMessage));
       if (report.failureKind == "status") {
-        out += ",\"status\":" + std::to_string(report.failureStatus);
+        out.Bytes() += ",\"status\":" + std::to_string(report.failureStatus);
       }
-      out += '}';
+      out.Bytes() += '}';
       break;
   }
-  out += "}\n";
-  return out;
+  out.Bytes() += "}\n";
+  return out.Flush();
+}
+
+std::string JsonLine(const CardReport& report) {
+  return Collect([&report](const ByteSink& sink) { return WriteJsonLine(report, sink); });
+}
+
+bool WriteTextBlock(std::u16string_view result, const ByteSink& sink) {
+  ChunkedOutput out(sink);
+  ForEachLine(result, [&out](std::u16string_view line) {
+    AppendEscaped(out, line, DisplayEscape);
+    out.Bytes() += '\n';
+  });
+  if (result.empty()) out.Bytes() += '\n';
+  return out.Flush();
 }
 
 std::string TextBlock(std::u16string_view result) {
-  std::string out;
-  for (const auto line : ResultLines(result)) {
-    out += ToUtf8(line);
-    out += '\n';
-  }
-  if (out.empty()) out = "\n";
-  return out;
+  return Collect([result](const ByteSink& sink) { return WriteTextBlock(result, sink); });
+}
+
+std::string DisplayText(std::string_view utf8) {
+  return Collect([utf8](const ByteSink& sink) {
+    ChunkedOutput out(sink);
+    AppendEscaped(out, FromUtf8(utf8), DisplayEscape);
+    return out.Flush();
+  });
 }
 
 }  // namespace lanxitong

@@ -10,8 +10,16 @@
 //   "failure"  (failed) {"kind": ..., "message": ..., "status": N}; "status"
 //              only for the kind "status"
 // Found cards carry "lines" and "fields", the others neither.
+//
+// The record comes from the server, so nothing in it may steer a terminal, a
+// log reader or a person's reading of it: the characters IsEscapedForDisplay
+// names go out escaped in both forms, and both are written in pieces of at
+// most kReportChunkBytes, so that a record of any size costs no more memory
+// than the record itself.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,16 +51,45 @@ struct LabelledValue {
 // colon in neither part and nothing trimmed; nullopt when it has neither.
 std::optional<LabelledValue> SplitAtLabel(std::u16string_view line);
 
-// Appends `text` as a JSON string, quotes included: '"', '\' and every control
-// character U+0000..U+001F escaped, U+007F as \u007f, everything else as
+// Characters that would act on a terminal or on the reading of a line rather
+// than show: the C0 controls but tab (ESC, BEL, a lone CR or LF inside a line
+// among them), DEL, the C1 controls U+0080..U+009F (U+0085 NEL and the 8-bit
+// CSI and OSC among them), the bidirectional controls that reorder what
+// follows (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069: "Trojan
+// Source", CVE-2021-42574) and the Unicode line and paragraph separators
+// U+2028, U+2029, where readers that split on Unicode line ends cut a line.
+bool IsEscapedForDisplay(char16_t c);
+
+// Where a report goes, piece by piece; answers false when the bytes could not
+// be written, which ends the report.
+using ByteSink = std::function<bool(std::string_view)>;
+
+// The largest piece handed to a ByteSink, give or take one escape.
+inline constexpr std::size_t kReportChunkBytes = 64 * 1024;
+
+// Appends `text` as a JSON string, quotes included: '"', '\', every control
+// character U+0000..U+001F, U+007F and every character IsEscapedForDisplay
+// names escaped (\uXXXX where JSON has no short form), everything else as
 // UTF-8, and each unpaired surrogate as U+FFFD.
 void AppendJsonString(std::string& out, std::u16string_view text);
 
-// The card's JSON object and a line feed.
+// Writes the card's JSON object and a line feed.
+bool WriteJsonLine(const CardReport& report, const ByteSink& sink);
+// The same as one string.
 std::string JsonLine(const CardReport& report);
 
-// A found card's lines for a terminal: UTF-8, each line ending in LF, the last
-// included (an empty result is one line feed).
+// Writes a found card's lines for a terminal, a pipe or a file alike: UTF-8,
+// each line ending in LF, the last included (an empty result is one line
+// feed). Characters IsEscapedForDisplay names show as "\xHH" (below U+0100)
+// or "\uHHHH", so that a saved output never replays them; an unpaired
+// surrogate shows as U+FFFD.
+bool WriteTextBlock(std::u16string_view result, const ByteSink& sink);
+// The same as one string.
 std::string TextBlock(std::u16string_view result);
+
+// One line of UTF-8 (ill-formed bytes allowed: each ill-formed sequence
+// becomes U+FFFD) made safe for a terminal as WriteTextBlock does: for a card
+// number or a failure message that quotes the server.
+std::string DisplayText(std::string_view utf8);
 
 }  // namespace lanxitong

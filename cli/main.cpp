@@ -1,16 +1,21 @@
 // lanxitong-query: asks the card operator's query server for cards and prints
 // each card's lines, or one JSON object per card, for scripts and terminals.
 //
-//   lanxitong-query [--json] [--server HOST[:PORT]] CARD-NUMBER...
+//   lanxitong-query [--json] [--server HOST[:PORT]] CARD-NUMBER... (or - for stdin)
 //   lanxitong-query -h | --help | --version
+//
+// Everything it prints goes through WriteOut (standard output) and WriteErr
+// (standard error), the one place that knows how the system takes bytes.
 //
 // Exit status: the worst of the cards' statuses, 2 > 1 > 0: 0 the result text
 // was printed (possibly empty), 1 the card was not found (the server's page is
 // no result page), 2 the query failed or the output could not be written; 64
 // the command line is wrong (then no card is asked for).
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -36,36 +41,69 @@ constexpr int kExitUsage = 64;
 
 constexpr char kProgram[] = "lanxitong-query";
 
-void PrintUsage() {
-  std::printf(
-      "usage: %s [--json] [--server HOST[:PORT]] CARD-NUMBER...\n"
-      "       %s -h | --help | --version\n"
-      "\n"
-      "Asks the card operator's query server for each card, one after another,\n"
-      "and prints the card's lines (UTF-8, each ending in a line feed; an empty\n"
-      "line between the cards). Spaces in a CARD-NUMBER are removed before it is\n"
-      "sent, and a CARD-NUMBER counts only up to its first line break (CR or LF).\n"
-      "\n"
-      "  --json                one JSON object per card, one a line (JSON Lines):\n"
-      "                        card, outcome (\"found\", \"not-found\" or \"failed\"),\n"
-      "                        lines, fields (each line's label and value),\n"
-      "                        failure (kind, message); see lanxitong-query(1)\n"
-      "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
-      "  -h, --help            print this text\n"
-      "  --version             print the program's version\n"
-      "\n"
-      "Exit status (with several cards, the worst of them: 2, then 1, then 0):\n"
-      "  0   the card's lines were printed\n"
-      "  1   card not found\n"
-      "  2   the query failed (one line on standard error says why, or the JSON\n"
-      "      object's \"failure\"), or the output could not be written\n"
-      "  64  the command line is wrong; no card is asked for\n",
-      kProgram, kProgram, lanxitong::QueryServerHost);
+// The longest line of standard input taken for a card number, in bytes, its
+// line feed not counted. A card number is a few digits; the bound keeps a
+// stray file or an endless line from being read into memory.
+constexpr std::size_t kMaxInputLineBytes = 256;
+
+// The one writer of standard output: the bytes as they are, flushed at once
+// so that each card's report is out before the next query starts.
+bool WriteOut(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
+}
+
+// The one writer of standard error.
+bool WriteErr(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stderr) == bytes.size() &&
+         std::fflush(stderr) == 0;
+}
+
+// printf's format for the two writers.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, args...);
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+bool PrintUsage() {
+  return WriteOut(
+      Format("usage: %s [--json] [--server HOST[:PORT]] CARD-NUMBER...\n"
+             "       %s -h | --help | --version\n"
+             "\n"
+             "Asks the card operator's query server for each card, one after another,\n"
+             "and prints the card's lines (UTF-8, each ending in a line feed; an empty\n"
+             "line between the cards). Spaces in a CARD-NUMBER are removed before it is\n"
+             "sent, and a CARD-NUMBER counts only up to its first line break (CR or LF).\n"
+             "A CARD-NUMBER of - reads numbers from standard input, one a line (blank\n"
+             "lines skipped, at most %zu bytes a line), in its place among the others.\n"
+             "Control characters and bidirectional controls in a card's lines are shown\n"
+             "as \\xHH or \\uHHHH.\n"
+             "\n"
+             "  --json                one JSON object per card, one a line (JSON Lines):\n"
+             "                        card, outcome (\"found\", \"not-found\" or \"failed\"),\n"
+             "                        lines, fields (each line's label and value),\n"
+             "                        failure (kind, message); see lanxitong-query(1)\n"
+             "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
+             "  -h, --help            print this text\n"
+             "  --version             print the program's version\n"
+             "\n"
+             "Exit status (with several cards, the worst of them: 2, then 1, then 0):\n"
+             "  0   the card's lines were printed\n"
+             "  1   card not found\n"
+             "  2   the query failed (one line on standard error says why, or the JSON\n"
+             "      object's \"failure\"), or the output could not be written\n"
+             "  64  the command line is wrong; no card is asked for\n",
+             kProgram, kProgram, kMaxInputLineBytes, lanxitong::QueryServerHost));
 }
 
 // One line saying what is wrong, and where to read more.
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, why.c_str(), kProgram);
+  WriteErr(Format("%s: %s\nTry '%s --help'.\n", kProgram, why.c_str(), kProgram));
   return kExitUsage;
 }
 
@@ -175,34 +213,80 @@ int StatusOf(const CardReport& report) {
   return kExitFailed;
 }
 
-bool WriteOut(const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
-}
-
 // Reports one card: its JSON line, or its lines on standard output and what
 // went wrong on standard error. `named` puts the card's number before a
-// message, which tells the cards of a longer call apart. Answers false when
-// standard output cannot be written.
+// message, which tells the cards of a longer call apart. Whatever came from
+// the server or from standard input is shown escaped (DisplayText). Answers
+// false when standard output cannot be written.
 bool Report(const CardReport& report, bool json, bool named, bool& blockPrinted) {
-  if (json) return WriteOut(lanxitong::JsonLine(report));
-  const std::string who = named ? report.card + ": " : std::string();
+  if (json) return lanxitong::WriteJsonLine(report, WriteOut);
+  const std::string who = named ? lanxitong::DisplayText(report.card) + ": " : std::string();
   switch (report.outcome) {
     case CardReport::Outcome::kFound: {
-      const bool ok = WriteOut((blockPrinted ? "\n" : "") + lanxitong::TextBlock(report.result));
+      const bool ok =
+          (!blockPrinted || WriteOut("\n")) && lanxitong::WriteTextBlock(report.result, WriteOut);
       blockPrinted = true;
       return ok;
     }
     case CardReport::Outcome::kNotFound:
-      std::fprintf(stderr, "%s: %scard not found\n", kProgram, who.c_str());
+      WriteErr(Format("%s: %scard not found\n", kProgram, who.c_str()));
       return true;
     case CardReport::Outcome::kFailed:
-      std::fprintf(stderr, "%s: %sthe query failed: %s\n", kProgram, who.c_str(),
-                   report.failureMessage.c_str());
+      WriteErr(Format("%s: %sthe query failed: %s\n", kProgram, who.c_str(),
+                      lanxitong::DisplayText(report.failureMessage).c_str()));
       return true;
   }
   return true;
 }
+
+// Card numbers from standard input, one a line, read as their turn comes: a
+// long list costs no memory, and each answer is out before the next line is
+// read. Each number is its line up to the first line break; blank lines are
+// skipped.
+class InputNumbers {
+ public:
+  enum class Kind { kNumber, kBadLine, kEnd, kReadError };
+  struct Item {
+    Kind kind = Kind::kEnd;
+    std::string number;  // kNumber
+    std::string why;     // kBadLine: what is wrong with the line
+  };
+
+  Item Next() {
+    for (;;) {
+      std::string line;
+      bool tooLong = false;
+      int c = 0;
+      while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        // Past the bound the rest of the line is read and dropped.
+        if (line.size() < kMaxInputLineBytes) {
+          line += static_cast<char>(c);
+        } else {
+          tooLong = true;
+        }
+      }
+      if (c == EOF && std::ferror(stdin)) return {Kind::kReadError, {}, {}};
+      if (c == EOF && line.empty() && !tooLong) return {Kind::kEnd, {}, {}};
+      ++lineNumber_;
+      const std::string where = "standard input, line " + std::to_string(lineNumber_) + ": ";
+      if (tooLong) {
+        return {Kind::kBadLine,
+                {},
+                where + "longer than " + std::to_string(kMaxInputLineBytes) +
+                    " bytes; not a card number"};
+      }
+      const std::string_view number = lanxitong::UpToFirstLineBreak(line);
+      if (number.find_first_not_of(" \t") == std::string_view::npos) continue;  // blank
+      if (!lanxitong::IsWellFormedUtf8(number)) {
+        return {Kind::kBadLine, {}, where + "not valid UTF-8"};
+      }
+      return {Kind::kNumber, std::string(number), {}};
+    }
+  }
+
+ private:
+  std::size_t lineNumber_ = 0;
+};
 
 int Run(int argc, char** argv) {
   lanxitong::QueryEndpoint endpoint{lanxitong::QueryServerHost, 8080};
@@ -215,11 +299,10 @@ int Run(int argc, char** argv) {
       if (arg == "--") {
         optionsEnded = true;
       } else if (arg == "--help" || arg == "-h") {
-        PrintUsage();
-        return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
+        return PrintUsage() ? kExitResult : kExitFailed;
       } else if (arg == "--version") {
-        std::printf("%s %s\n", kProgram, lanxitong::Version);
-        return std::fflush(stdout) == 0 ? kExitResult : kExitFailed;
+        return WriteOut(Format("%s %s\n", kProgram, lanxitong::Version)) ? kExitResult
+                                                                         : kExitFailed;
       } else if (arg == "--json") {
         json = true;
       } else if (arg == "--server" || arg.starts_with("--server=")) {
@@ -248,9 +331,17 @@ int Run(int argc, char** argv) {
   if (arguments.empty()) {
     return UsageError("no card number");
   }
-  // Every number is checked before the first is asked for.
-  std::vector<std::string> cards;
+  // Every number of the command line is checked before the first is asked
+  // for; "-" holds the place of the numbers standard input gives.
+  std::vector<std::optional<std::string>> cards;  // nullopt: standard input's
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "-") {
+      if (std::count(arguments.begin(), arguments.end(), "-") > 1) {
+        return UsageError("- (card numbers from standard input) may be given only once");
+      }
+      cards.emplace_back(std::nullopt);
+      continue;
+    }
     const std::string which =
         arguments.size() == 1 ? "the card number" : "card number " + std::to_string(i + 1);
     // A number read with its line ending, or pasted from a file with CR LF
@@ -265,16 +356,40 @@ int Run(int argc, char** argv) {
     cards.emplace_back(number);
   }
 
-  const bool named = cards.size() > 1;
+  const bool named = arguments.size() > 1 || !cards.front();
   int status = kExitResult;
   bool blockPrinted = false;
-  for (std::string& card : cards) {
+  // Asks for one card and reports it; false when the output failed.
+  const auto askAndReport = [&](std::string card) {
     const CardReport report = Ask(std::move(card), endpoint);
-    if (!Report(report, json, named, blockPrinted)) {
-      std::fprintf(stderr, "%s: cannot write the result\n", kProgram);
-      return kExitFailed;
-    }
     status = std::max(status, StatusOf(report));
+    if (Report(report, json, named, blockPrinted)) return true;
+    WriteErr(Format("%s: cannot write the result\n", kProgram));
+    status = kExitFailed;
+    return false;
+  };
+  for (std::optional<std::string>& card : cards) {
+    if (card) {
+      if (!askAndReport(std::move(*card))) return status;
+      continue;
+    }
+    InputNumbers input;
+    for (;;) {
+      InputNumbers::Item item = input.Next();
+      if (item.kind == InputNumbers::Kind::kEnd) break;
+      if (item.kind == InputNumbers::Kind::kReadError) {
+        WriteErr(Format("%s: cannot read standard input: %s\n", kProgram, std::strerror(errno)));
+        status = kExitFailed;
+        break;
+      }
+      if (item.kind == InputNumbers::Kind::kBadLine) {
+        // Nothing is asked for that line; the others still are.
+        WriteErr(Format("%s: %s\n", kProgram, item.why.c_str()));
+        status = kExitFailed;
+        continue;
+      }
+      if (!askAndReport(std::move(item.number))) return status;
+    }
   }
   return status;
 }
@@ -285,7 +400,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", kProgram);
+    WriteErr(Format("%s: out of memory\n", kProgram));
     return kExitFailed;
   }
 }

@@ -44,6 +44,15 @@ enum class FolderRule {
   // someone else made, or opened to others, is neither read nor written. New
   // files in it are the user's alone (mode 0600). Not checked on Windows.
   kUsersPrivate,
+  // For reading a value that others give the user (an administrator's start
+  // value): the file, every folder on the way to it from the root and every
+  // link followed belong to the user or root, and no one else may change
+  // them: the file and the folders have no group or other write bits, except
+  // a sticky folder such as /tmp, where no one else may rename or remove the
+  // entry the walk takes. A file that any other user could have put there or
+  // changed is not read, and no link leads into another user's file. Not
+  // checked on Windows.
+  kTrustedPath,
 };
 
 // Reads the regular file at `path` when it holds at most `maxBytes` bytes. A
@@ -123,5 +132,9 @@ enum class Ownership {
 };
 // On Windows every regular file counts as the user's own.
 Ownership OwnershipOf(const std::filesystem::path& path);
+
+// True when a regular file stands at `path` that ReadFileWhole would read
+// under FolderRule::kTrustedPath. On Windows: when a regular file stands there.
+bool IsTrustedFile(const std::filesystem::path& path);
 
 }  // namespace lanxitong::files

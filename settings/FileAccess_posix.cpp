@@ -113,7 +113,14 @@ FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes, FolderRule
     return content;
   }
   struct stat st {};
-  return ReadAt(*place, maxBytes, st);
+  FileContent content = ReadAt(*place, maxBytes, st);
+  // The file itself under the trusted-path rule: the user's or root's, and
+  // no one else may write it.
+  if (rule == FolderRule::kTrustedPath && content.outcome == ReadOutcome::kRead &&
+      ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    return {};
+  }
+  return content;
 }
 
 bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteStepHook& hook,
@@ -166,6 +173,16 @@ Ownership OwnershipOf(const fs::path& path) {
     return Ownership::kAdministrators;
   }
   return Ownership::kOther;
+}
+
+bool IsTrustedFile(const fs::path& path) {
+  int error = 0;
+  const std::optional<Place> place = Resolve(path, error, FolderRule::kTrustedPath);
+  if (!place) return false;
+  struct stat st {};
+  return ::fstatat(place->folder.fd, place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace lanxitong::files

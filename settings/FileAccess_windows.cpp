@@ -222,4 +222,6 @@ Ownership OwnershipOf(const fs::path& path) {
   return Ownership::kOther;
 }
 
+bool IsTrustedFile(const fs::path& path) { return Inspect(path) == Existing::kFile; }
+
 }  // namespace lanxitong::files

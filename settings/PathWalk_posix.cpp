@@ -63,10 +63,29 @@ std::optional<std::string> LinkText(int fd, const struct stat& link) {
 
 // The folder rule, on the folder held open as `folder`.
 bool MeetsFolderRule(int folder, FolderRule rule) {
-  if (rule == FolderRule::kAny) return true;
+  if (rule != FolderRule::kUsersPrivate) return true;
   struct stat st {};
   return ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() &&
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// FolderRule::kTrustedPath for one entry the walk takes (a folder, a link or
+// the file): the user's or root's.
+bool OwnedByUserOrRoot(const struct stat& entry) {
+  return entry.st_uid == ::geteuid() || entry.st_uid == 0;
+}
+
+// FolderRule::kTrustedPath for a folder the walk goes through: the user's or
+// root's, and no one else may change its entries, or none but their owners
+// (sticky).
+bool TrustedFolder(const struct stat& folder) {
+  return OwnedByUserOrRoot(folder) &&
+         ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0);
+}
+
+bool TrustedFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && TrustedFolder(st);
 }
 
 }  // namespace
@@ -87,6 +106,11 @@ std::optional<Place> Resolve(const std::filesystem::path& path, int& error, Fold
   Descriptor folder(::open(text.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd < 0) {
     error = errno;
+    return std::nullopt;
+  }
+  const bool trusted = rule == FolderRule::kTrustedPath;
+  if (trusted && !TrustedFolder(folder.fd)) {
+    error = EACCES;
     return std::nullopt;
   }
   const std::vector<std::string> first = Components(text);
@@ -119,6 +143,10 @@ std::optional<Place> Resolve(const std::filesystem::path& path, int& error, Fold
       error = errno;
       return std::nullopt;
     }
+    if (trusted && !OwnedByUserOrRoot(st)) {
+      error = EACCES;
+      return std::nullopt;
+    }
     if (S_ISLNK(st.st_mode)) {
       struct stat held {};
       if (++links > kMaxLinks) {
@@ -140,6 +168,10 @@ std::optional<Place> Resolve(const std::filesystem::path& path, int& error, Fold
           error = errno;
           return std::nullopt;
         }
+        if (trusted && !TrustedFolder(folder.fd)) {
+          error = EACCES;
+          return std::nullopt;
+        }
       }
       const std::vector<std::string> parts = Components(*target);
       rest.insert(rest.begin(), parts.begin(), parts.end());
@@ -149,6 +181,10 @@ std::optional<Place> Resolve(const std::filesystem::path& path, int& error, Fold
     if (last) return Place{std::move(folder), part};
     if (!S_ISDIR(st.st_mode)) {
       error = ENOTDIR;
+      return std::nullopt;
+    }
+    if (trusted && !TrustedFolder(st)) {
+      error = EACCES;
       return std::nullopt;
     }
     // ".." goes up from the folder reached so far, as the kernel's walk does.

@@ -50,9 +50,11 @@ bool MayFollow(const struct stat& folder, const struct stat& link);
 // the rule for links, to the folder that holds the file and the file's name
 // in it. The file itself need not exist, but a link at the end of the path
 // must lead to an existing entry (a dangling link is refused, not filled).
-// `rule` binds the folder in which the path's own last name is looked up
-// (the settings folder), not the folder a link there leads to: a link of the
-// user's own in a private folder may lead anywhere it is followed.
+// FolderRule::kUsersPrivate binds the folder in which the path's own last
+// name is looked up (the settings folder), not the folder a link there leads
+// to: a link of the user's own in a private folder may lead anywhere it is
+// followed. FolderRule::kTrustedPath binds every folder and link on the way,
+// those a link leads to included; the file itself is the reader's to check.
 // On failure answers nullopt with `error` set (ENOENT: a folder on the way
 // or a link's target is missing; EACCES: a link the rule does not follow, or
 // a folder that does not meet `rule`).

@@ -44,9 +44,11 @@ std::vector<std::filesystem::path> SystemSettingsFiles();
 // install prefix (for example /usr/bin).
 std::filesystem::path InstalledProgramFolder();
 
-// The rule for the folder of the settings file `file`: the user's settings
+// The rule for the settings file `file` and its folder: the user's settings
 // folder must be the user's own and writable by no one else
-// (files::FolderRule::kUsersPrivate); any other folder is under the link rule
+// (files::FolderRule::kUsersPrivate); a system settings file is read only
+// where no one but the user and root can have put or changed it
+// (files::FolderRule::kTrustedPath); any other folder is under the link rule
 // alone. IniFile applies it to every read and write.
 files::FolderRule SettingsFolderRule(const std::filesystem::path& file);
 
@@ -76,7 +78,8 @@ struct SettingsPlaces {
 // An installed copy (its executable's folder is `installedProgramFolder`,
 // reached by any path): Config.ini in `userFolder` (empty when there is none:
 // every write then fails), read from the first of `systemFiles` that exists
-// until the user's own file exists. Never beside the executable.
+// and is trusted (files::IsTrustedFile) until the user's own file exists.
+// Never beside the executable.
 // Any other copy: Config.ini beside the executable when there is none there
 // or it is the user's own, and `canCreateIn` says its folder takes new files
 // (the file is replaced through a new file beside it, so a writable Config.ini
@@ -103,8 +106,11 @@ SettingsLocation DecideSettingsLocation(const std::filesystem::path& installedPr
 
 // Creates the folder of `location.writePath` when it is missing (with its
 // missing parents, private to the user on Unix as the XDG base directory rules
-// ask) and answers `location.writePath`. Call it right before a write. A folder
-// that cannot be made is left for the write to report, naming the file.
+// ask) and answers `location.writePath`. Call it right before a write. On Unix
+// a folder is made only in a folder of the user's own (root's, for root): root
+// running with another user's HOME makes nothing in that user's home, which
+// would leave that user a settings folder of root's. A folder that cannot or
+// may not be made is left for the write to report, naming the file.
 std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location);
 
 }  // namespace lanxitong

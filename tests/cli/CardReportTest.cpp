@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CardReport.h"
+#include "text/Utf8.h"
 
 namespace lanxitong {
 namespace {
@@ -32,7 +33,7 @@ TEST(CardReportTest, JsonStringEscaping) {
       {std::u16string(u"a\0b", 3), R"("a\u0000b")"},
       {u"\x01\x1f\x20\x7e\x7f", R"("\u0001\u001f ~\u007f")"},
       {u"卡号：１", "\"卡号：１\""},
-      {u"\u00e9\u2028\U0001F600", "\"\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80\""},
+      {u"\u00e9\U0001F600", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
       // unpaired surrogates: high alone, low alone, high at the end, two highs
       {u"a\xD800"
        u"b",
@@ -49,6 +50,82 @@ TEST(CardReportTest, JsonStringEscaping) {
   for (const auto& c : cases) {
     EXPECT_EQ(Json(c.text), c.json) << testing::PrintToString(c.json);
   }
+}
+
+// What a server's record may hold to act on a terminal or on the reading of a
+// line, and how each form shows it: the terminal's \xHH / \uHHHH and JSON's
+// \uXXXX. Everything else, tab and ordinary non-ASCII text included, passes.
+TEST(CardReportTest, ControlsShowEscaped) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string display;  // TextBlock, without its line feed
+    std::string json;     // AppendJsonString, without its quotes
+  };
+  const Case cases[] = {
+      {"ESC clearing the screen", u"\x1b[2J", "\\x1b[2J", "\\u001b[2J"},
+      {"BEL", u"a\x07", "a\\x07", "a\\u0007"},
+      {"OSC 52 writing the clipboard", u"\x1b]52;c;aGk=\x07", "\\x1b]52;c;aGk=\\x07",
+       "\\u001b]52;c;aGk=\\u0007"},
+      {"OSC 0 retitling, ended by ST", u"\x1b]0;t\x1b\\", "\\x1b]0;t\\x1b\\",
+       "\\u001b]0;t\\u001b\\\\"},
+      {"NUL, backspace, lone LF and CR", std::u16string(u"\0\b\n\r", 4), "\\x00\\x08\\x0a\\x0d",
+       "\\u0000\\b\\n\\r"},
+      {"DEL", u"\x7f", "\\x7f", "\\u007f"},
+      {"C1: 8-bit CSI, OSC, NEL", u"\u009b2J\u009d0;t\u0085", "\\x9b2J\\x9d0;t\\x85",
+       "\\u009b2J\\u009d0;t\\u0085"},
+      {"right-to-left override", u"12.34\u202e43.21", "12.34\\u202e43.21", "12.34\\u202e43.21"},
+      {"embeddings, isolates, marks",
+       u"\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u200e\u200f\u061c",
+       "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u200e\\u200f\\u061c",
+       "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u200e\\u200f\\u061c"},
+      {"line and paragraph separators", u"a\u2028b\u2029", "a\\u2028b\\u2029", "a\\u2028b\\u2029"},
+      {"tab stays a tab", u"a\tb", "a\tb", "a\\tb"},
+      {"ordinary text passes", u"卡内余额：12.34元 \u00a0\u00e9\u2027\u202f\U0001F600",
+       "卡内余额：12.34元 \xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaf\xf0\x9f\x98\x80",
+       "卡内余额：12.34元 \xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaf\xf0\x9f\x98\x80"},
+      {"unpaired surrogate", u"a\xD800", "a\xef\xbf\xbd", "a\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextBlock(c.text), c.display + "\n") << c.what;
+    EXPECT_EQ(Json(c.text), "\"" + c.json + "\"") << c.what;
+    EXPECT_EQ(DisplayText(ToUtf8(c.text)), c.display) << c.what;
+  }
+  // A message quoting the server's bytes: ill-formed ones become U+FFFD.
+  EXPECT_EQ(DisplayText("bad \xff\x1b[31m"), "bad \xef\xbf\xbd\\x1b[31m");
+}
+
+// A record of any size goes out in pieces of bounded size, and no character
+// is split between two pieces, a surrogate pair at a piece's edge included.
+TEST(CardReportTest, LongRecordsGoOutInPieces) {
+  std::u16string record;
+  // Pairs and escapes at every offset against the pieces' edges.
+  while (record.size() < 3 * kReportChunkBytes) record += u"\U0001F600a\x1b\u202e:\r\n";
+  record += std::u16string(kReportChunkBytes, u'x');  // one long line alone
+  CardReport report;
+  report.card = "1";
+  report.outcome = CardReport::Outcome::kFound;
+  report.result = record;
+  for (const bool json : {false, true}) {
+    std::vector<std::string> pieces;
+    const ByteSink sink = [&pieces](std::string_view bytes) {
+      pieces.emplace_back(bytes);
+      return true;
+    };
+    ASSERT_TRUE(json ? WriteJsonLine(report, sink) : WriteTextBlock(record, sink));
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      EXPECT_LE(piece.size(), 2 * kReportChunkBytes);
+      EXPECT_TRUE(IsWellFormedUtf8(piece)) << "a piece ends inside a character";
+      joined += piece;
+    }
+    EXPECT_GT(pieces.size(), 3u);
+    EXPECT_EQ(joined.find("\xef\xbf\xbd"), std::string::npos) << "a surrogate pair was split";
+  }
+  // A sink that fails ends the report.
+  std::size_t calls = 0;
+  EXPECT_FALSE(WriteTextBlock(record, [&calls](std::string_view) { return ++calls, false; }));
+  EXPECT_EQ(calls, 1u);
 }
 
 TEST(CardReportTest, LinesSplitAtCrLfOnly) {

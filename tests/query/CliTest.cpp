@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,11 +25,22 @@ using test::ProgramRun;
 using test::ScriptedReply;
 using test::ScriptedServer;
 
-// Runs lanxitong-query with `args`, an empty standard input, and waits for it.
+// Runs lanxitong-query with `args` and `input` on its standard input (empty
+// when none), and waits for it. On Windows every line it writes must end in
+// CR LF, as Windows programs end them; the text is given back with LF line
+// ends, so that the cases below hold on both systems.
 ProgramRun RunProgram(const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnvironment = {}) {
-  ProgramRun run = test::RunProgram(LANXITONG_QUERY_PROGRAM, args, {"", extraEnvironment});
+                      const std::vector<std::string>& extraEnvironment = {},
+                      const std::optional<std::string>& input = std::nullopt) {
+  ProgramRun run = test::RunProgram(LANXITONG_QUERY_PROGRAM, args,
+                                    {input.value_or(""), extraEnvironment});
   if (run.status == -1) ADD_FAILURE() << "cannot start " << LANXITONG_QUERY_PROGRAM;
+  if (test::kWindowsLineEnds) {
+    for (std::string* text : {&run.out, &run.err}) {
+      EXPECT_EQ(test::BareLineFeeds(*text), 0u) << *text;
+      *text = test::WithLineFeeds(*text);
+    }
+  }
   return run;
 }
 
@@ -191,15 +203,17 @@ TEST(Cli, NumberEndsAtItsFirstLineBreak) {
   }
 }
 
-// Only a CR LF pair becomes LF: a lone CR or LF inside a line is the page's.
-TEST(Cli, OnlyCrLfBecomesLf) {
+// Only a CR LF pair ends a line: a lone CR or LF inside a line is the page's
+// and shows escaped (a lone CR would let the rest of a line overwrite its
+// start on a terminal).
+TEST(Cli, OnlyCrLfEndsALine) {
   ScriptedServer server(
       ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
                            "<form></form><td bgcolor='#E4F2F3'>卡号：a\rb\nc<br>卡内余额：12.34<br>"
                            "卡有效截止：2030-12-31</td></tr></table><br><a>返回首页</a>"));
   const ProgramRun run = RunProgram({Server(server), "1"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "卡号：a\rb\nc\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
+  EXPECT_EQ(run.out, "卡号：a\\x0db\\x0ac\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -224,6 +238,23 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "lanxitong-query 1.0\n");
   EXPECT_EQ(run.err, "");
+}
+
+// ---- what the server's record may do to a terminal ---------------------------
+// (through a pipe and a pseudo-terminal: CliTerminalTest_posix.cpp)
+
+// A failure message that quotes the server (its reason phrase) and a number
+// from standard input are shown escaped as well.
+TEST(CliTerminal, MessagesShowControlsEscaped) {
+  ScriptedServer server(
+      ScriptedReply::Bytes("HTTP/1.1 500 \x1b]0;pwned\x07\xc2\x9b"
+                           "2J\r\n\r\n"));
+  const ProgramRun run = RunProgram({Server(server), "-"}, {}, "1\x1b[2J\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("lanxitong-query: 1\\x1b[2J: the query failed: ", 0), 0u) << run.err;
 }
 
 // ---- several cards and --json, against the stand-in query server -----------
@@ -361,10 +392,10 @@ TEST(CliSeveral, JsonFailureKinds) {
 }
 
 // Every text in the JSON is escaped: quotes, backslash, control characters
-// (the lone CR and LF that a page puts inside a line among them), and
-// non-ASCII text goes out as UTF-8 (U+2028 too: JSON allows it). A line without a colon has a null
-// field, an ASCII colon splits as a full-width one does, only the first one counts, and nothing is
-// trimmed.
+// (the lone CR and LF that a page puts inside a line among them), the Unicode
+// line separator, and other non-ASCII text goes out as UTF-8. A line without a
+// colon has a null field, an ASCII colon splits as a full-width one does, only the first one
+// counts, and nothing is trimmed.
 TEST(CliJson, EscapesEveryText) {
   ScriptedServer server(ScriptedReply::Bytes(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
@@ -375,7 +406,7 @@ TEST(CliJson, EscapesEveryText) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, R"({"card":"7\"\\8","outcome":"found","lines":[)"
                      R"("卡号：\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
-                     "\"卡有效截止&amp;<\xe2\x80\xa8>😀\"],\"fields\":["
+                     "\"卡有效截止&amp;<\\u2028>😀\"],\"fields\":["
                      R"({"label":"卡号","value":"\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f"},)"
                      R"({"label":"卡内余额 ","value":" 1:2：3"},null]})"
                      "\n");
@@ -390,6 +421,93 @@ TEST(CliJson, EmptyResultHasNoLines) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[]})"
                      "\n");
+}
+
+// ---- card numbers from standard input ("-") ---------------------------------
+
+// "-" reads numbers from standard input, one a line, in its place among the
+// numbers of the command line; blank lines are skipped, each line counts up
+// to its first line break, and each card is reported as if it had been given
+// as an argument.
+TEST(CliStdin, NumbersOneALine) {
+  Standin standin;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"two lines", {"-"}, "10000001\n10000002\n", kCard1Json + kCard2Json, "", 0},
+      {"no line feed at the end", {"-"}, "10000001\n10000002", kCard1Json + kCard2Json, "", 0},
+      {"CR LF lines, blank lines, spaces",
+       {"-"},
+       "\r\n  \n10000001\r\n\n\t\n1000 0002\r\n",
+       kCard1Json + R"({"card":"1000 0002","outcome":"found",)" +
+           kCard2Json.substr(kCard2Json.find("\"lines\"")),
+       "",
+       0},
+      {"among other numbers, in its place",
+       {"12345", "-", "10000002"},
+       "10000001\n",
+       kUnknownJson + kCard1Json + kCard2Json,
+       "",
+       1},
+      {"after --", {"--", "-"}, "10000001\n", kCard1Json, "", 0},
+      {"nothing on standard input", {"-"}, "", "", "", 0},
+      {"the worst status", {"-"}, "99999999\n10000001\n", kErrorJson + kCard1Json, "", 2},
+      {"a line too long: refused, the others asked for",
+       {"-"},
+       "10000001\n" + std::string(257, '1') + "\n10000002\n",
+       kCard1Json + kCard2Json,
+       "lanxitong-query: standard input, line 2: longer than 256 bytes; not a card number\n",
+       2},
+      {"an endless line: refused without holding it",
+       {"-"},
+       std::string(8 << 20, '7'),
+       "",
+       "lanxitong-query: standard input, line 1: longer than 256 bytes; not a card number\n",
+       2},
+      {"a line of the longest length", {"-"}, std::string(256, ' ') + "\n", "", "", 0},
+      {"not UTF-8",
+       {"-"},
+       "1\xff\n10000001\n",
+       kCard1Json,
+       "lanxitong-query: standard input, line 1: not valid UTF-8\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--json", standin.Option()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunProgram(args, {}, c.input);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// In text form every card is named in its messages, as with several numbers.
+TEST(CliStdin, TextNamesEachCard) {
+  Standin standin;
+  const ProgramRun run = RunProgram({standin.Option(), "-"}, {}, "10000001\n12345\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kCard1Text);
+  EXPECT_EQ(run.err, "lanxitong-query: 12345: card not found\n");
+}
+
+// "-" may be given once; the command line is checked before anything is read
+// or asked for.
+TEST(CliStdin, OnlyOnce) {
+  ScriptedServer server(ScriptedReply::Bytes(kPage));
+  const ProgramRun run = RunProgram({Server(server), "-", "1", "-"}, {}, "2\n");
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "lanxitong-query: - (card numbers from standard input) may be given only once\n"
+            "Try 'lanxitong-query --help'.\n");
+  EXPECT_EQ(server.Connections(), 0u);
 }
 
 }  // namespace

@@ -327,8 +327,8 @@ class SettingsLocationAsUser : public ::testing::Test {
     if (!xdg.empty()) command += " XDG_CONFIG_HOME='" + xdg + "'";
     command += extraEnvironment_;
     if (root_ && !asRoot_) {
-      command += " setpriv --reuid=" + std::to_string(kNobody) +
-                 " --regid=" + std::to_string(kNobody) + " --clear-groups";
+      command += " setpriv --reuid=" + std::to_string(user_) + " --regid=" + std::to_string(user_) +
+                 " --clear-groups";
     }
     command += " '" + exe_.string() + "'" + probeOptions_;
     if (write) command += std::string(" --write ") + write;
@@ -354,6 +354,7 @@ class SettingsLocationAsUser : public ::testing::Test {
   TempFolder top_;
   bool root_ = false;
   bool asRoot_ = false;
+  uid_t user_ = kNobody;  // the normal user the probe runs as (as root)
   std::string extraEnvironment_;
   std::string probeOptions_;
   fs::path bin_ = top_.Path() / "bin";
@@ -594,6 +595,179 @@ TEST_F(SettingsLocationAsUser, InstalledCopyKeepsToEachUsersFile) {
     auto next = Run(xdg_.string());
     EXPECT_EQ(next["read"], own.string());
     EXPECT_EQ(next["start"], asRoot ? "444" : "222");
+  }
+}
+
+// The users the tests below run the probe as: root, and two normal users.
+struct Runner {
+  const char* name;
+  bool root;
+  uid_t uid;
+};
+constexpr Runner kRunners[] = {
+    {"root", true, 0}, {"nobody", false, kNobody}, {"a second user", false, kStranger}};
+
+// Preparing a write makes the user's settings folders only in a folder of the
+// user's own: root running with another user's HOME (sudo -E, su -m) makes
+// nothing in that user's home, which would leave the user a ~/.config of
+// root's, mode 0700, that breaks every later write of the user's; a normal
+// user makes nothing in a home that is another's, even where it may write.
+TEST_F(SettingsLocationAsUser, FoldersMadeOnlyInTheUsersOwn) {
+  if (!root_) GTEST_SKIP() << "other users' folders need root";
+  probeOptions_ = " --installed-bin '" + bin_.string() + "'";
+  struct Case {
+    const char* name;
+    std::size_t runner;  // in kRunners
+    uid_t homeOwner;
+    mode_t homeMode;
+    bool configExists;  // ~/.config of the home's owner, mode 0755
+    bool made;
+  };
+  const Case cases[] = {
+      {"root with another user's HOME", 0, kNobody, 0755, false, false},
+      {"root with another user's HOME and ~/.config", 0, kNobody, 0755, true, false},
+      {"a user in another user's home open to all", 2, kNobody, 0777, false, false},
+      {"root in its own home", 0, 0, 0700, false, true},
+      {"a user in the user's own home", 1, kNobody, 0700, false, true},
+      {"a second user in that user's own home", 2, kStranger, 0700, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Runner& runner = kRunners[c.runner];
+    asRoot_ = runner.root;
+    user_ = runner.uid;
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    const fs::path config = home_ / ".config";
+    if (c.configExists) {
+      fs::create_directory(config);
+      Own(config, c.homeOwner, 0755);
+    }
+    Own(home_, c.homeOwner, c.homeMode);
+    const fs::path own = config / "lanxitong" / "Config.ini";
+
+    auto out = Run("", "222");
+    EXPECT_EQ(out["write"], own.string());
+    if (c.made) {
+      EXPECT_EQ(out.count("written"), 1u) << out["error"];
+      EXPECT_EQ(Saved(own), "222");
+      struct stat st {};
+      ASSERT_EQ(::stat(own.parent_path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, runner.uid);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(out["error"], "Unable to write to " + own.string());
+      EXPECT_FALSE(fs::exists(own.parent_path()));
+      EXPECT_EQ(fs::exists(config), c.configExists);
+    }
+  }
+  // A home of the user's own that the user has not got yet is not made
+  // either: its parent is root's.
+  asRoot_ = false;
+  user_ = kNobody;
+  fs::remove_all(home_);
+  auto out = Run("", "222");
+  EXPECT_EQ(out["error"],
+            "Unable to write to " + (home_ / ".config" / "lanxitong" / "Config.ini").string());
+  EXPECT_FALSE(fs::exists(home_));
+}
+
+// The installed copy takes its start value only from a system settings file
+// that no one but the user and root can have put there or changed: the first
+// query copies that value into the user's own file. A folder or a file of
+// another user's, a folder others may write, or a link into another user's
+// file gives no start value; the next system folder is still tried.
+TEST_F(SettingsLocationAsUser, StartValueOnlyFromTrustedFiles) {
+  if (!root_) GTEST_SKIP() << "other users' files need root";
+  probeOptions_ = " --installed-bin '" + bin_.string() + "'";
+  const fs::path etc = top_.Path() / "etc", folder = etc / "lanxitong",
+                 file = folder / "Config.ini";
+  const fs::path good = top_.Path() / "good", goodFile = good / "lanxitong" / "Config.ini";
+  const fs::path victim = top_.Path() / "private" / "Config.ini";
+  const std::string value = "[软件参数]\r\n卡号=333\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* start[3];   // per runner: root, nobody, the second user
+    bool fallBack = false;  // a trusted second folder follows
+  };
+  const auto plain = [&](uid_t etcOwner, mode_t etcMode, uid_t owner, mode_t folderMode,
+                         mode_t fileMode) {
+    return [=, this] {
+      WriteBytes(file, value);
+      Own(file, owner, fileMode);
+      Own(folder, owner, folderMode);
+      Own(etc, etcOwner, etcMode);
+    };
+  };
+  const Case cases[] = {
+      {"root's folder and file", plain(0, 0755, 0, 0755, 0644), {"333", "333", "333"}},
+      {"a sticky shared folder, root's entries",
+       plain(0, 01777, 0, 0755, 0644),
+       {"333", "333", "333"}},
+      {"another user's folder and file",
+       plain(0, 0755, kStranger, 0755, 0644),
+       {"<none>", "<none>", "333"}},
+      {"a world-writable folder with another user's lanxitong/",
+       plain(0, 0777, kStranger, 0755, 0644),
+       {"<none>", "<none>", "<none>"}},
+      {"a world-writable folder with root's lanxitong/",
+       plain(0, 0777, 0, 0755, 0644),
+       {"<none>", "<none>", "<none>"}},
+      {"a group-writable lanxitong/",
+       plain(0, 0755, 0, 0775, 0644),
+       {"<none>", "<none>", "<none>"}},
+      {"a file others may write", plain(0, 0755, 0, 0755, 0666), {"<none>", "<none>", "<none>"}},
+      {"a link in another user's folder to a third user's private file",
+       [&] {
+         WriteBytes(victim, "[软件参数]\r\n卡号=555\r\n");
+         Own(victim, kNobody, 0600);
+         fs::create_directories(folder);
+         fs::create_symlink(victim, file);
+         Own(file, kStranger, 0);
+         Own(folder, kStranger, 0755);
+       },
+       {"<none>", "<none>", "<none>"}},
+      {"root's link to root's file elsewhere",
+       [&] {
+         WriteBytes(victim, value);
+         Own(victim, 0, 0644);
+         fs::create_directories(folder);
+         fs::create_symlink(victim, file);
+       },
+       {"333", "333", "333"}},
+      {"another user's folder first, root's second",
+       plain(0, 0755, kStranger, 0755, 0644),
+       {"444", "444", "333"},
+       true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(etc);
+    fs::remove_all(good);
+    fs::remove_all(victim.parent_path());
+    fs::create_directories(folder);
+    fs::create_directories(victim.parent_path());
+    c.make();
+    std::string dirs = etc.string();
+    if (c.fallBack) {
+      fs::create_directories(goodFile.parent_path());
+      WriteBytes(goodFile, "[软件参数]\r\n卡号=444\r\n");
+      dirs += ":" + good.string();
+    }
+    extraEnvironment_ = " XDG_CONFIG_DIRS='" + dirs + "'";
+    for (std::size_t r = 0; r < std::size(kRunners); ++r) {
+      SCOPED_TRACE(std::string(c.name) + ", as " + kRunners[r].name);
+      asRoot_ = kRunners[r].root;
+      user_ = kRunners[r].uid;
+      fs::remove_all(xdg_);
+      fs::create_directories(xdg_);
+      Own(xdg_, kRunners[r].uid, 0700);
+      auto out = Run(xdg_.string());
+      const std::string start = c.start[r];
+      EXPECT_EQ(out["start"], start);
+      const fs::path own = xdg_ / "lanxitong" / "Config.ini";
+      EXPECT_EQ(out["read"], (start == "<none>" ? own : start == "444" ? goodFile : file).string());
+    }
   }
 }
 #endif

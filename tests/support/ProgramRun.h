@@ -4,7 +4,9 @@
 // ProgramRun_windows.cpp with CreateProcessW.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lanxitong::test {
@@ -19,6 +21,33 @@ struct ProgramInput {
   std::string standardInput;                   // fed to the program, then end of file
   std::vector<std::string> extraEnvironment;   // NAME=value entries on top of the test's own
 };
+
+// Whether the programs of this build end their lines in CR LF (Windows).
+#ifdef _WIN32
+inline constexpr bool kWindowsLineEnds = true;
+#else
+inline constexpr bool kWindowsLineEnds = false;
+#endif
+
+// The number of LFs in `text` that no CR stands before.
+inline std::size_t BareLineFeeds(std::string_view text) {
+  std::size_t bare = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++bare;
+  }
+  return bare;
+}
+
+// `text` with each CR LF turned into LF.
+inline std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
 
 // Runs `program` with `arguments` (UTF-8; on Windows they reach the program
 // as UTF-16, the form its command line has there) and waits for it to end.

@@ -1,0 +1,91 @@
+// The settings location on Windows: the executable from the module, the
+// user's settings folder under %APPDATA%, no system start values; the probe
+// and the making of the folder with the Windows calls.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "settings/SettingsPath.h"
+#include "settings/SettingsPathNames.h"
+#include "settings/TemporaryNames.h"
+
+namespace lanxitong {
+
+namespace {
+
+// No path the system hands out is longer; a longer answer is a fault.
+constexpr std::size_t kMaxPathLength = 1 << 16;
+
+constexpr int kProbeAttempts = 16;
+
+}  // namespace
+
+std::filesystem::path ExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                              "GetModuleFileNameW");
+    }
+    // A full buffer means the name was cut (the error code says so since
+    // Vista, the count alone on older systems).
+    if (n < buffer.size() && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      buffer.resize(n);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() >= kMaxPathLength) {
+      throw std::system_error(ERROR_INSUFFICIENT_BUFFER, std::system_category(),
+                              "GetModuleFileNameW");
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<std::filesystem::path> UserSettingsFolder() {
+  const wchar_t* appData = _wgetenv(L"APPDATA");
+  if (appData == nullptr || appData[0] == L'\0') return std::nullopt;
+  const std::filesystem::path folder(appData);
+  if (!folder.is_absolute()) return std::nullopt;
+  return folder / settings_names::kProgramFolder;
+}
+
+std::vector<std::filesystem::path> SystemSettingsFiles() { return {}; }
+
+bool CanCreateFileIn(const std::filesystem::path& folder) {
+  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    const std::string name =
+        files::ScratchName(settings_names::kSettingsFileName, files::ScratchKind::kProbe, attempt);
+    const std::filesystem::path probe = folder / name;
+    // Removed by the system when the handle closes, even if this process dies.
+    const HANDLE file = CreateFileW(
+        probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
+  const std::filesystem::path folder = location.writePath.parent_path();
+  if (folder.empty()) return location.writePath;
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return location.writePath;
+  std::filesystem::create_directories(folder, error);
+  return location.writePath;
+}
+
+}  // namespace lanxitong

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The cron example docs/examples/low-balance.sh against the stand-in query
+# server: a card under the threshold, a card above it, a card not found, a
+# card the server fails, and the server down. Each must say so and set the
+# exit status.
+#
+#   low_balance_test.sh SCRIPT LANXITONG-QUERY STANDIN-SERVER CARDS-FILE
+set -uo pipefail
+script=$1
+export LANXITONG_QUERY=$2
+standin=$3
+cards=$4
+
+folder=$(mktemp -d)
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+"$standin" --listen 127.0.0.1:0 --port-file "$folder/port" --data "$cards" --idle-exit 60 \
+  >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do [[ -s $folder/port ]] && break; sleep 0.1; done
+[[ -s $folder/port ]] || { echo "the stand-in server did not start"; exit 1; }
+up="--server=127.0.0.1:$(cat "$folder/port")"
+
+failures=0
+# expect NAME STATUS OUTPUT -- ARGS...
+expect() {
+  local name=$1 status=$2 output=$3
+  shift 4
+  local out got
+  out=$("$script" "$@" 2>&1)
+  got=$?
+  if [[ $got != "$status" || $out != "$output" ]]; then
+    printf 'FAIL %s\n  status %s, expected %s\n  output:\n%s\n  expected:\n%s\n' \
+      "$name" "$got" "$status" "$out" "$output"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+expect "all well: prints nothing" 0 "" -- "$up" --below 10 10000001 10000003
+expect "a card under the threshold" 0 "card 10000002: balance 0.00, below 10" -- \
+  "$up" --below 10 10000001 10000002
+expect "the threshold from --below" 0 "card 10000001: balance 12.34, below 12.35" -- \
+  "$up" --below 12.35 10000001
+expect "a card not found" 1 "card 12345: not found
+card 10000002: balance 0.00, below 20" -- "$up" 12345 10000002
+expect "a card the server fails" 2 \
+  "card 99999999: the query failed: the server answered with HTTP status 500" -- \
+  "$up" 99999999
+closed="--server=127.0.0.1:$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+out=$("$script" "$closed" 10000001 10000002 2>&1)
+got=$?
+lines=$(printf '%s\n' "$out" | grep -c '^card 1000000[12]: the query failed: ')
+if [[ $got == 2 && $lines == 2 ]]; then
+  echo "ok   the server down: a line per card, status 2"
+else
+  printf 'FAIL the server down: status %s, output:\n%s\n' "$got" "$out"
+  failures=$((failures + 1))
+fi
+expect "a wrong threshold" 64 "low-balance.sh: not an amount: 1O
+usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." -- --below 1O 1
+expect "no card" 64 "low-balance.sh: no card number
+usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." -- "$up"
+
+# The crontab line in the script is one line that cron takes: five time
+# fields and a command.
+entry=$(sed -n 's/^#   \([0-9*].*low-balance\.sh.*\)$/\1/p' "$script")
+if [[ $(printf '%s\n' "$entry" | wc -l) == 1 && $entry =~ ^[0-9*]+\ [0-9*]+\ [0-9*]+\ [0-9*]+\ [0-9*]+\ [^\ ]*/low-balance\.sh\  ]]; then
+  echo "ok   the crontab line"
+else
+  echo "FAIL the crontab line: $entry"
+  failures=$((failures + 1))
+fi
+exit $((failures > 0))
