@@ -82,8 +82,6 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
 
 std::filesystem::path SettingsPath() { return SettingsPathFor(ExecutablePath()); }
 
-std::filesystem::path InstalledProgramFolder() { return InstalledBinFolder; }
-
 files::FolderRule SettingsFolderRule(const std::filesystem::path& file) {
   const std::optional<std::filesystem::path> userFolder = UserSettingsFolder();
   if (userFolder && file.parent_path() == *userFolder) return files::FolderRule::kUsersPrivate;

@@ -40,8 +40,11 @@ std::optional<std::filesystem::path> UserSettingsFolder();
 // none on Windows and macOS.
 std::vector<std::filesystem::path> SystemSettingsFiles();
 
-// The folder the programs are installed to, compiled in from the build's
-// install prefix (for example /usr/bin).
+// The folder an installed copy runs from; empty when none is installed.
+// POSIX: compiled in from the build's install prefix (for example /usr/bin).
+// Windows: the folder the installer chose, as its entry under
+// HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\lanxitong
+// records it (InstallLocation).
 std::filesystem::path InstalledProgramFolder();
 
 // The rule for the settings file `file` and its folder: the user's settings
@@ -97,8 +100,8 @@ SettingsLocation SettingsLocationFor(
     const std::filesystem::path& executable, const std::optional<std::filesystem::path>& userFolder,
     const std::function<bool(const std::filesystem::path&)>& canCreateIn = CanCreateFileIn);
 
-// The decision for this run: the running executable, the user's folder, the
-// compiled-in InstalledProgramFolder() and the system settings files.
+// The decision for this run: the running executable, the user's folder,
+// InstalledProgramFolder() and the system settings files.
 SettingsLocation DecideSettingsLocation();
 
 // The same with another folder taken for the installed one (tests).

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <lanxitong/BuildSettings.h>
+
 #include "settings/PathWalk_posix.h"
 #include "settings/SettingsPath.h"
 #include "settings/SettingsPathNames.h"
@@ -95,5 +97,7 @@ std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
   }
   return location.writePath;
 }
+
+std::filesystem::path InstalledProgramFolder() { return InstalledBinFolder; }
 
 }  // namespace lanxitong

@@ -88,4 +88,18 @@ std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
   return location.writePath;
 }
 
+// The installer records the folder it installed to in the program's
+// uninstall entry (the 64-bit view of the registry, where a 64-bit program's
+// entry lives). A copy running from there is the installed one.
+std::filesystem::path InstalledProgramFolder() {
+  wchar_t buffer[4096];
+  DWORD size = sizeof buffer;
+  const LSTATUS status = RegGetValueW(
+      HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\lanxitong",
+      L"InstallLocation", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buffer, &size);
+  if (status != ERROR_SUCCESS || buffer[0] == L'\0') return {};
+  const std::filesystem::path folder(buffer);
+  return folder.is_absolute() ? folder : std::filesystem::path();
+}
+
 }  // namespace lanxitong

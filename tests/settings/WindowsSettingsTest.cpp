@@ -106,6 +106,41 @@ TEST_F(WindowsSettings, UnwritableExecutableFolderGoesToAppData) {
   EXPECT_EQ(beside.writePath, exe.parent_path() / "Config.ini");
 }
 
+// An installed copy is the one in the folder the installer recorded: it keeps
+// the file in %APPDATA%\lanxitong even where it could write beside itself (an
+// administrator in Program Files). Any other copy is portable.
+TEST_F(WindowsSettings, InstalledCopyIsTheRecordedFolder) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\lanxitong";
+  HKEY entry = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                            nullptr, &entry, nullptr),
+            ERROR_SUCCESS);
+  const fs::path installed = folder_ / "Program Files" / "lanxitong";
+  fs::create_directories(installed);
+  fs::create_directories(folder_ / "usb");
+  WriteBytes(installed / "lanxitong.exe", "");
+  WriteBytes(folder_ / "usb" / "lanxitong.exe", "");
+  const std::wstring value = installed.wstring();
+  ASSERT_EQ(RegSetValueExW(entry, L"InstallLocation", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  const fs::path recorded = InstalledProgramFolder();
+  RegDeleteValueW(entry, L"InstallLocation");
+  RegCloseKey(entry);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, 0);
+  EXPECT_EQ(recorded, installed);
+  EXPECT_EQ(InstalledProgramFolder(), fs::path());
+
+  const fs::path user = folder_ / "AppData" / "lanxitong";
+  const auto writable = [](const fs::path&) { return true; };
+  const SettingsPlaces installedCopy{installed / "lanxitong.exe", user, installed, {}};
+  EXPECT_EQ(SettingsLocationFor(installedCopy, writable).writePath, user / "Config.ini");
+  const SettingsPlaces portableCopy{folder_ / "usb" / "lanxitong.exe", user, installed, {}};
+  EXPECT_EQ(SettingsLocationFor(portableCopy, writable).writePath,
+            folder_ / "usb" / "Config.ini");
+}
+
 // The probe that decides it: a real folder takes a file; a file, a missing
 // folder and a folder whose name is taken by a file do not. No probe file stays.
 TEST_F(WindowsSettings, ProbeOfTheExecutableFolder) {

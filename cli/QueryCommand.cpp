@@ -5,7 +5,8 @@
 //   lanxitong-query -h | --help | --version
 //
 // Everything it prints goes through WriteOut (standard output) and WriteErr
-// (standard error), the one place that knows how the system takes bytes.
+// (standard error) of cli/Console.h, the one place that knows how the system
+// takes text.
 //
 // Exit status: the worst of the cards' statuses, 2 > 1 > 0: 0 the result text
 // was printed (possibly empty), 1 the card was not found (the server's page is
@@ -26,6 +27,8 @@
 #include <lanxitong/BuildSettings.h>
 
 #include "cli/CardReport.h"
+#include "cli/Console.h"
+#include "cli/QueryCommand.h"
 #include "query/QueryCard.h"
 #include "text/FirstLine.h"
 #include "text/Utf8.h"
@@ -46,18 +49,8 @@ constexpr char kProgram[] = "lanxitong-query";
 // stray file or an endless line from being read into memory.
 constexpr std::size_t kMaxInputLineBytes = 256;
 
-// The one writer of standard output: the bytes as they are, flushed at once
-// so that each card's report is out before the next query starts.
-bool WriteOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
-}
-
-// The one writer of standard error.
-bool WriteErr(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stderr) == bytes.size() &&
-         std::fflush(stderr) == 0;
-}
+using lanxitong::console::WriteErr;
+using lanxitong::console::WriteOut;
 
 // printf's format for the two writers.
 template <typename... Args>
@@ -396,7 +389,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int lanxitong::RunQueryCommand(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
