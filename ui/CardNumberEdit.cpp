@@ -81,10 +81,6 @@ void CardNumberEdit::dropEvent(QDropEvent* event) {
   // source each time).
   const QMimeData* data = event->mimeData();
   const QString text = data ? data->text() : QString();
-  if (text.isEmpty()) {
-    event->ignore();
-    return;
-  }
   QMimeData firstLine;
   firstLine.setText(FirstLineOf(text));
   QDropEvent cut(event->position(), event->possibleActions(), &firstLine, event->buttons(),

@@ -238,7 +238,10 @@ void MainWindow::clearCardNumber() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The left button's double-click on the number box's edit; the edit still
   // gets it.
-  if (watched == ui_->cardNumberBox->lineEdit() && event->type() == QEvent::MouseButtonDblClick &&
+  // Filters see input before Qt drops it for a disabled control, so the box
+  // must be enabled (it is not while a query runs).
+  if (watched == ui_->cardNumberBox->lineEdit() && ui_->cardNumberBox->isEnabled() &&
+      event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     clearCardNumber();
   }

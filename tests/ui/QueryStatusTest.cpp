@@ -297,10 +297,15 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       QTest::keyClick(W()->windowHandle(), Qt::Key_Space);
       QTest::keyClick(W()->windowHandle(), Qt::Key_Return);
       W()->quitButton()->setFocus();
-      othersDropped = focusOnStatus && W()->isVisible() &&
-                      W()->resultsView()->toPlainText() == QStringLiteral("kept") &&
-                      W()->cardNumberBox()->currentText() == QStringLiteral("10000001") &&
-                      W()->quitButton()->hasFocus() && server.Connections() == 1;
+      QStringList wrong;
+      if (!focusOnStatus) wrong << QStringLiteral("focus not on the status line");
+      if (!W()->isVisible()) wrong << QStringLiteral("closed");
+      if (W()->resultsView()->toPlainText() != QStringLiteral("kept")) wrong << "results changed";
+      if (W()->cardNumberBox()->currentText() != QStringLiteral("10000001")) wrong << "box changed";
+      if (!W()->quitButton()->hasFocus()) wrong << QStringLiteral("退出 has no focus");
+      if (server.Connections() != 1) wrong << QStringLiteral("not one connection");
+      othersDropped = wrong.isEmpty();
+      if (!othersDropped) qWarning("%s", qPrintable(wrong.join(", ")));
       if (how == 0) {
         QTest::mouseClick(W()->quitButton(), Qt::LeftButton);
       } else {

@@ -5,7 +5,7 @@
 //
 //   lanxitong-window-driver --ini PATH [--host NAME] [--port PORT]
 //                           [--card NUMBER] [--close-on-input] [--quit-after-query]
-//                           [--refuse-threads]
+//                           [--refuse-threads] [--linger MS]
 //
 // --refuse-threads makes every new thread fail to start (as at a limit on
 // threads, which root does not meet) from just before the click on 查询.
@@ -14,7 +14,8 @@
 // shown (an empty NUMBER shows the plain message box). --close-on-input
 // closes the window when a line comes on standard input (during the query);
 // --quit-after-query closes it once the query has ended, printing the status
-// line's text on standard output. The exit code is the
+// line's text on standard output; --linger waits MS milliseconds before that
+// close (for a listener that asks the window about the events it heard). The exit code is the
 // program's.
 #if defined(__linux__)
 #include <errno.h>
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
   bool closeOnInput = false;
   bool quitAfterQuery = false;
   bool refuseThreads = false;
+  int lingerMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--ini" && i + 1 < argc) {
@@ -105,6 +107,8 @@ int main(int argc, char* argv[]) {
       card = QString::fromUtf8(argv[++i]);
     } else if (arg == "--close-on-input") {
       closeOnInput = true;
+    } else if (arg == "--linger" && i + 1 < argc) {
+      lingerMs = std::stoi(argv[++i]);
     } else if (arg == "--refuse-threads") {
       refuseThreads = true;
     } else if (arg == "--quit-after-query") {
@@ -126,6 +130,7 @@ int main(int argc, char* argv[]) {
   seams.queryCard = [host, port](std::u16string_view text, QueryCancel& cancel) {
     return QueryCard(text, QueryEndpoint{host, port}, QueryLimits{}, &cancel);
   };
+  seams.queryServer = AskedServer{QString::fromStdString(host), port, BuiltInServer().standIn};
   try {
     SetUpApplication();
     MainWindow window(seams);
@@ -140,10 +145,10 @@ int main(int argc, char* argv[]) {
           });
         }
         if (quitAfterQuery) {
-          QObject::connect(&window, &MainWindow::queryEnded, &window, [&window] {
+          QObject::connect(&window, &MainWindow::queryEnded, &window, [&window, lingerMs] {
             std::printf("%s\n", window.statusLabel()->text().toUtf8().constData());
             std::fflush(stdout);
-            window.close();
+            QTimer::singleShot(lingerMs, &window, &QWidget::close);
           });
         }
         if (refuseThreads && !RefuseNewThreads()) {

@@ -168,7 +168,9 @@ class WindowTest : public QObject, private test::WindowFixture {
     QCOMPARE(W()->font().families().value(0), QStringLiteral("微软雅黑"));
     QVERIFY(W()->font().families().contains("Noto Sans CJK SC"));
     QCOMPARE(W()->font().pixelSize(), 13);
-    QCOMPARE(W()->noticeView()->font().pixelSize(), 13);
+    // The application's style sheet restyles the text boxes; the size they
+    // show is what counts.
+    QCOMPARE(QFontInfo(W()->noticeView()->font()).pixelSize(), 13);
     QVERIFY(W()->statusLine()->font().pixelSize() != 13 ||
             W()->statusLine()->font().families().value(0) != "微软雅黑");
   }
@@ -226,7 +228,11 @@ class WindowTest : public QObject, private test::WindowFixture {
     PressTab();
     QCOMPARE(Focus(), W()->clearButton());
     PressTab();
-    QCOMPARE(Focus(), W()->quitButton());  // the hidden version field is never reached
+    // The status line, where the outcome of a query is told, comes last; the
+    // hidden version field is never reached.
+    QCOMPARE(Focus(), W()->statusLabel());
+    PressTab();
+    QCOMPARE(Focus(), W()->quitButton());
 
     // On the notice page the tab order runs through the notice only.
     W()->pages()->setCurrentIndex(1);
@@ -234,6 +240,8 @@ class WindowTest : public QObject, private test::WindowFixture {
     PressTab();
     PressTab();
     QCOMPARE(Focus(), W()->noticeView());
+    PressTab();
+    QCOMPARE(Focus(), W()->statusLabel());
     PressTab();
     QCOMPARE(Focus(), W()->quitButton());
   }
@@ -686,6 +694,9 @@ class WindowTest : public QObject, private test::WindowFixture {
     edit->clear();
     CountingMimeData data(dropped);
     const QPoint end(edit->width() - 2, edit->height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QVERIFY(enter.isAccepted());
     QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &drop);
     QCOMPARE(data.retrieved, 1);

@@ -29,7 +29,7 @@ def run(card_port, events):
     with tempfile.TemporaryDirectory() as folder:
         program = subprocess.Popen(
             [driver, "--ini", os.path.join(folder, "Config.ini"), "--port", str(card_port),
-             "--card", "10000001", "--quit-after-query"],
+             "--card", "10000001", "--quit-after-query", "--linger", "1500"],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
         def ended():
