@@ -75,16 +75,14 @@ void CardNumberEdit::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CardNumberEdit::dropEvent(QDropEvent* event) {
+  // The dropped text is asked of the drag source once: QLineEdit::dropEvent
+  // gets a copy holding its first line, never the source's own data, whose
+  // every question may wait on another program (X11's drag and drop asks the
+  // source each time).
   const QMimeData* data = event->mimeData();
   const QString text = data ? data->text() : QString();
-  const QString line = FirstLineOf(text);
-  if (line.size() == text.size()) {
-    QLineEdit::dropEvent(event);
-    return;
-  }
-  // The same drop with the first line as its text.
   QMimeData firstLine;
-  firstLine.setText(line);
+  firstLine.setText(FirstLineOf(text));
   QDropEvent cut(event->position(), event->possibleActions(), &firstLine, event->buttons(),
                  event->modifiers(), event->type());
   cut.setDropAction(event->dropAction());

@@ -3,6 +3,8 @@
 #include <lanxitong/BuildSettings.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTextCursor>
 #include <QMouseEvent>
 #include <string>
 #include <string_view>
@@ -12,8 +14,7 @@
 #include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
 #include "ui/Product.h"
-#include "ui/QueryOutcome.h"
-#include "ui/platform/Accessibility.h"
+#include "ui/StatusTexts.h"
 #include "ui/platform/DeclaredFont.h"
 #include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/MessageBox.h"
@@ -39,9 +40,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       return QueryCard(text, cancel);
     };
   }
+  if (seams_.queryServer.host.isEmpty()) seams_.queryServer = BuiltInServer();
   if (!seams_.openLink) seams_.openLink = [](const QString& link) { return OpenLink(link); };
 
-  InstallAccessibleNames();
   ui_->setupUi(this);
   // The number box takes a pasted text up to its first line break.
   ui_->cardNumberBox->setLineEdit(new CardNumberEdit(ui_->cardNumberBox));
@@ -56,12 +57,18 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   systemFont.setPointSizeF(systemFont.pointSizeF() > 0 ? systemFont.pointSizeF() : 9.0);
   ui_->statusLine->setFont(systemFont);
   contactLine_ = ui_->statusLabel->text();
+  // The status line's text can be selected and copied (the maker's address
+  // when no browser opens it) and reached with Tab, so that a keyboard or
+  // screen-reader user meets the outcome of a query.
+  ui_->statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+  ui_->statusLabel->setFocusPolicy(Qt::TabFocus);
 
-  queryRunner_ = std::make_unique<QueryRunner>(this, seams_.startThread);
-  // 退出 during a query does what closing the window does.
-  queryRunner_->SetQuitButton(ui_->quitButton);
+  queryRunner_ = std::make_unique<QueryRunner>();
+  connect(queryRunner_.get(), &QueryRunner::finished, this, &MainWindow::showOutcome);
   // The edit inside the number box is what a screen reader meets: it has the
-  // box's name, not its contents.
+  // box's name, not its contents. The box itself is named by its label, the
+  // buddy set in the layout (on AT-SPI as the labelled-by relation).
   ui_->cardNumberBox->lineEdit()->setAccessibleName(ui_->cardNumberBox->accessibleName());
 
   // A fixed frame: the client area keeps its size; the title bar offers close
@@ -92,9 +99,10 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // A query still running is abandoned and its thread joined while every
+  // A query still running is cancelled and its thread waited for while every
   // control still exists.
   queryRunner_.reset();
+  setQueryControlsBusy(false);
 }
 
 QPushButton* MainWindow::quitButton() const { return ui_->quitButton; }
@@ -115,7 +123,7 @@ QLineEdit* MainWindow::versionField() const { return ui_->versionField; }
 QStatusBar* MainWindow::statusLine() const { return ui_->statusLine; }
 QLabel* MainWindow::statusLabel() const { return ui_->statusLabel; }
 
-bool MainWindow::isQueryRunning() const { return queryRunner_->Running(); }
+bool MainWindow::isQueryRunning() const { return queryRunner_->isRunning(); }
 
 const SettingsLocation& MainWindow::settingsLocation() {
   if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
@@ -132,8 +140,8 @@ void MainWindow::restoreCardNumber() {
 
 void MainWindow::query() {
   ReportFailures([this] {
-    // Input is dropped while a query runs; no way in may start a second one.
-    if (queryRunner_->Running()) return;
+    // No way in may start a second query while one runs.
+    if (queryRunner_->isRunning()) return;
     const QString text = ui_->cardNumberBox->currentText();
     if (text.isEmpty()) {
       ShowMessage(QStringLiteral("请输入澜溪通卡号."));
@@ -143,28 +151,72 @@ void MainWindow::query() {
     IniFile(PrepareSettingsWrite(settingsLocation()))
         .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-    // The query runs on a worker thread; the window keeps repainting meanwhile
-    // and drops the user's input. Closing the window abandons the query: then
-    // nothing more is done here, as the window may be gone.
     ui_->statusLabel->setText(QueryRunningText(text));
-    const std::optional<QueryRunner::Outcome> outcome =
-        queryRunner_->Run(seams_.queryCard, text.toStdU16String());
-    if (!outcome) return;
+    setQueryControlsBusy(true);
+    queryRunner_->start(seams_.queryCard, text.toStdU16String());
+  });
+}
 
+void MainWindow::showOutcome(const QueryOutcome& outcome) {
+  setQueryControlsBusy(false);
+  ReportFailures([this, &outcome] {
     // A failure adds no line to the results; the status line tells its kind.
     QString status = contactLine_;
+    bool found = false;
     try {
-      if (outcome->failure) std::rethrow_exception(outcome->failure);
-      if (outcome->answer) {
-        AppendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome->answer));
+      if (outcome.failure) std::rethrow_exception(outcome.failure);
+      if (outcome.answer) {
+        AppendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome.answer));
+        found = true;
       } else {
         status = CardNotFoundText();
       }
     } catch (...) {
-      status = QueryFailureText(std::current_exception());
+      status = QueryFailureText(std::current_exception(), seams_.queryServer);
     }
     ui_->statusLabel->setText(status);
+    // The outcome takes the focus, which is how a screen reader comes to say
+    // it: the results box at its last line for a result, else the status
+    // line, whose new text is then read as the focused object's new name.
+    if (isVisible()) {
+      if (found) {
+        ui_->resultsView->moveCursor(QTextCursor::End);
+        ui_->resultsView->moveCursor(QTextCursor::PreviousBlock);
+        ui_->resultsView->moveCursor(QTextCursor::StartOfBlock);
+        ui_->resultsView->setFocus(Qt::OtherFocusReason);
+      } else {
+        ui_->statusLabel->setFocus(Qt::OtherFocusReason);
+      }
+    }
   });
+  emit queryEnded();
+}
+
+void MainWindow::setQueryControlsBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  // The focus leaves the controls about to be disabled for the status line,
+  // which tells what runs; Qt would hand it on to 退出, where an impatient
+  // second Enter would end the program.
+  if (busy && (ui_->queryGroup->isAncestorOf(focusWidget()) ||
+               focusWidget() == ui_->updateButton)) {
+    ui_->statusLabel->setFocus(Qt::OtherFocusReason);
+  }
+  ui_->queryGroup->setEnabled(!busy);
+  ui_->updateButton->setEnabled(!busy);
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (queryRunner_->isRunning()) {
+    queryRunner_->abandon();
+    setQueryControlsBusy(false);
+  }
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::clearResults() { ui_->resultsView->clear(); }
@@ -186,7 +238,10 @@ void MainWindow::clearCardNumber() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The left button's double-click on the number box's edit; the edit still
   // gets it.
-  if (watched == ui_->cardNumberBox->lineEdit() && event->type() == QEvent::MouseButtonDblClick &&
+  // Filters see input before Qt drops it for a disabled control, so the box
+  // must be enabled (it is not while a query runs).
+  if (watched == ui_->cardNumberBox->lineEdit() && ui_->cardNumberBox->isEnabled() &&
+      event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     clearCardNumber();
   }

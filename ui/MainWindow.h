@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "settings/SettingsPath.h"
+#include "ui/StatusTexts.h"
 #include "ui/QueryRunner.h"
 
 namespace Ui {
@@ -29,8 +30,10 @@ namespace lanxitong {
 
 // The main window. Its layout is declared in MainWindow.ui; it holds all of
 // its state. Closing it (退出, the title bar, Alt+F4) ends the program without
-// a question, abandoning a query that still runs: while a query runs, 退出 is
-// the one control that takes input.
+// a question, abandoning a query that still runs. While a query runs, the
+// controls it would conflict with are disabled: the query page's controls
+// (the number it asks for, the results it adds to) and 软件更新 (which
+// would take over the status line).
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -41,13 +44,15 @@ class MainWindow : public QWidget {
     // executable, or in the user's folder when the executable's folder is
     // locked. Asked once per window.
     std::function<SettingsLocation()> settingsLocation;
-    // The card query, run on a worker thread: QueryCard against the built-in
-    // query server, abandoned through the token when the window is closed.
-    QuerySeam queryCard;
+    // The card query, run on a thread of its own: QueryCard against the
+    // built-in query server, abandoned through the token when the window is
+    // closed.
+    QueryJob queryCard;
+    // The server the status line names when a query cannot reach it; the
+    // build's own by default.
+    AskedServer queryServer;
     // Opens a link in the default browser; answers whether it could.
     std::function<bool(const QString&)> openLink;
-    // Starts the query's worker thread; a std::thread by default.
-    ThreadStarter startThread;
   };
 
   // Builds the window from its layout, names it after the product and puts
@@ -76,16 +81,22 @@ class MainWindow : public QWidget {
   QStatusBar* statusLine() const;       // the status line at the bottom
   QLabel* statusLabel() const;          // its one text: contact line or query status
 
-  // True while a query runs (from the click on 查询 until its outcome is shown).
+  // True while a query runs (from the click on 查询 until its outcome is
+  // shown, or the window is closed).
   bool isQueryRunning() const;
 
+ signals:
+  // The outcome of a query is shown (results, status line).
+  void queryEnded();
+
  public slots:
-  // 查询: saves the box's text to the settings file, then runs the card query
-  // off the window's thread and appends the result's lines to the results
-  // box; the status line tells what runs and how it ended. An empty box
-  // shows "请输入澜溪通卡号." and does nothing else; a failed save goes to the
-  // default error display and makes no request. Dropped while a query runs.
-  // When no thread can be started for the query, it ends as a failed query.
+  // 查询: saves the box's text to the settings file, then starts the card
+  // query off the window's thread and returns; showOutcome() appends the
+  // result's lines to the results box. The status line tells what runs and
+  // how it ended. An empty box shows "请输入澜溪通卡号." and does nothing
+  // else; a failed save goes to the default error display and makes no
+  // request. Ignored while a query runs. When no thread can be started for
+  // the query, it ends as a failed query.
   void query();
   // 清空: empties the results box; nothing else changes.
   void clearResults();
@@ -98,10 +109,18 @@ class MainWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Abandons a query still running: its outcome is never shown.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Puts the saved card number into the box.
   void restoreCardNumber();
+  // The query's outcome: the results box and the status line; then the
+  // controls are back.
+  void showOutcome(const QueryOutcome& outcome);
+  // Disables the controls a query conflicts with and shows the busy cursor,
+  // or undoes that.
+  void setQueryControlsBusy(bool busy);
   // The settings file of this window, decided once.
   const SettingsLocation& settingsLocation();
 
@@ -111,9 +130,11 @@ class MainWindow : public QWidget {
   // The status line's text at start (the contact line), shown again after a
   // query that found the card.
   QString contactLine_;
-  // Runs the query off the window's thread; destroyed (abandoning a query
-  // still running) before the controls.
+  // Runs the query off the window's thread; destroyed (cancelling a query
+  // still running and waiting for its thread, which the token ends at once)
+  // before the controls.
   std::unique_ptr<QueryRunner> queryRunner_;
+  bool busy_ = false;
 };
 
 }  // namespace lanxitong

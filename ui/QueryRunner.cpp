@@ -1,190 +1,88 @@
 #include "ui/QueryRunner.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QEvent>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QMetaObject>
-#include <QMouseEvent>
-#include <QWindow>
-#include <memory>
+#include <system_error>
+#include <utility>
 
 namespace lanxitong {
 
-namespace {
-
-// The events by which a user acts on a window; dropped while a query runs.
-bool IsUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::NativeGesture:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The busy cursor over every window of the program, for one scope.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
-
-// What the worker and Run share; the worker keeps it alive until it ends.
+// What the query's thread and the runner share; the thread's function holds
+// it until the thread ends.
 struct QueryRunner::Shared {
   QueryCancel cancel;
-  std::optional<Outcome> outcome;  // written by the worker before it posts Finish
+  QueryOutcome outcome;  // written by the thread before it ends
 };
 
-QueryRunner::QueryRunner(QWidget* window, ThreadStarter startThread)
-    : window_(window), startThread_(std::move(startThread)) {
-  if (!startThread_) {
-    startThread_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
-  }
-}
+QueryRunner::QueryRunner(QObject* parent) : QObject(parent) {}
 
 QueryRunner::~QueryRunner() {
-  if (cancel_) cancel_->Cancel();
-  if (stopLoop_) stopLoop_();
-  if (worker_.joinable()) worker_.join();
+  if (shared_) shared_->cancel.Cancel();
+  waitForThread();
 }
 
-std::optional<QueryRunner::Outcome> QueryRunner::Run(const QueryJob& job,
-                                                     std::u16string_view text) {
-  if (running_ || worker_.joinable()) return std::nullopt;
-  const unsigned serial = ++serial_;
-  std::shared_ptr<Shared> shared;
-  std::unique_ptr<QEventLoop> loop;
-  try {
-    loop = std::make_unique<QEventLoop>();
-    shared = std::make_shared<Shared>();
-    worker_ = startThread_([this, serial, shared, job, number = std::u16string(text)] {
-      Outcome outcome;
-      try {
-        outcome.answer = job(number, shared->cancel);
-      } catch (...) {
-        outcome.failure = std::current_exception();
-      }
-      shared->outcome = std::move(outcome);
-      // The runner outlives this thread (its destructor joins it); the call
-      // runs on the window's thread, in the loop below.
-      QMetaObject::invokeMethod(
-          this,
-          [this, serial] {
-            // A late word of an abandoned query must not end the next one.
-            if (serial == serial_ && finish_) finish_();
-          },
-          Qt::QueuedConnection);
-    });
-  } catch (...) {
-    // No worker (no thread, or no memory to hand it the query): nothing has
-    // been set up yet, so nothing needs undoing, and the query ends as one
-    // that failed. The worker's word cannot come, as there is no worker.
-    return Outcome{std::nullopt, std::current_exception()};
-  }
+void QueryRunner::waitForThread() {
+  if (!thread_) return;
+  thread_->wait();
+  delete thread_;
+  thread_ = nullptr;
+  shared_.reset();
+}
 
-  bool finished = false;
+void QueryRunner::start(QueryJob job, std::u16string text) {
+  if (running_) return;
+  // An abandoned query's thread still ending; its token is cancelled.
+  waitForThread();
   running_ = true;
-  cancel_ = &shared->cancel;
-  stopLoop_ = [loop = loop.get()] { loop->exit(); };
-  finish_ = [&finished, loop = loop.get()] {
-    finished = true;
-    loop->exit();
-  };
-  QPointer<QueryRunner> alive(this);
-  {
-    BusyCursor busy;
-    qApp->installEventFilter(this);
-    loop->exec();
-    // When the runner was destroyed meanwhile, its destructor has cancelled
-    // and joined the worker; nothing of it may be touched now.
-    if (!alive) return std::nullopt;
-    qApp->removeEventFilter(this);
-  }
-  if (!finished) shared->cancel.Cancel();
-  worker_.join();
-  running_ = false;
-  cancel_ = nullptr;
-  stopLoop_ = nullptr;
-  finish_ = nullptr;
-  if (!finished) return std::nullopt;
-  return std::move(shared->outcome);
-}
-
-bool QueryRunner::ReachesQuitButton(QObject* watched, QEvent* event) const {
-  QAbstractButton* const button = quitButton_;
-  if (!button || !window_ || !button->isVisible() || !button->isEnabled()) return false;
-  // A real click or key comes to the window first (its QWindow), which hands
-  // it on to a widget: a press to the widget under the pointer, a release to
-  // the widget that took the press, a key to the focused widget. Both steps
-  // must let it through.
-  const bool toWindow = watched == window_->window()->windowHandle();
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-      const auto* mouse = static_cast<const QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) return false;
-      if (watched == button) return true;
-      if (!toWindow) return false;
-      if (event->type() == QEvent::MouseButtonRelease) return button->isDown();
-      const QWidget* under = window_->window()->childAt(mouse->position().toPoint());
-      return under && (under == button || button->isAncestorOf(under));
+  try {
+    auto shared = std::make_shared<Shared>();
+    std::unique_ptr<QThread> thread(
+        QThread::create([shared, job = std::move(job), text = std::move(text)] {
+          try {
+            shared->outcome.answer = job(text, shared->cancel);
+          } catch (...) {
+            shared->outcome.failure = std::current_exception();
+          }
+        }));
+    // Queued: the thread emits it from itself, after its function returned.
+    // A late word of an abandoned thread must not collect the next one.
+    connect(thread.get(), &QThread::finished, this, [this, serial = ++serial_] {
+      if (serial == serial_) collect();
+    });
+    thread->start();
+    // A thread that could not be created is neither running nor finished
+    // (Qt warns "QThread::start: Thread creation error" and goes on).
+    if (!thread->isRunning() && !thread->isFinished()) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "cannot start the query's thread");
     }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-      const auto* key = static_cast<const QKeyEvent*>(event);
-      const int code = key->key();
-      const bool activates =
-          code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter;
-      return activates && (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier &&
-             button->hasFocus() && (watched == button || toWindow);
-    }
-    default:
-      return false;
-  }
-}
-
-bool QueryRunner::eventFilter(QObject* watched, QEvent* event) {
-  if (!running_) return false;
-  const QEvent::Type type = event->type();
-  if (watched == window_ && (type == QEvent::Close || type == QEvent::Hide)) {
-    // Whether the window was closed (not just minimised) shows once the event
-    // has been handled.
+    thread_ = thread.release();
+    shared_ = std::move(shared);
+  } catch (...) {
+    // Nothing runs; the QThread, never started, is gone. The failure comes
+    // the way an outcome comes, so the window has one path for both.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-          if ((!window_ || !window_->isVisible()) && stopLoop_) stopLoop_();
+        [this, serial = ++serial_, failure = std::current_exception()] {
+          if (serial != serial_ || !running_) return;  // abandoned meanwhile
+          running_ = false;
+          emit finished(QueryOutcome{std::nullopt, failure});
         },
         Qt::QueuedConnection);
-    return false;
   }
-  if (!IsUserInput(type) || !(watched->isWidgetType() || watched->isWindowType())) return false;
-  return !ReachesQuitButton(watched, event);
+}
+
+void QueryRunner::abandon() {
+  if (shared_) shared_->cancel.Cancel();
+  running_ = false;
+}
+
+void QueryRunner::collect() {
+  if (!thread_) return;
+  const std::shared_ptr<Shared> shared = shared_;
+  waitForThread();
+  if (!running_) return;  // abandoned
+  running_ = false;
+  emit finished(shared->outcome);
 }
 
 }  // namespace lanxitong

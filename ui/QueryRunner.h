@@ -1,18 +1,15 @@
-// The card query run off the window's thread while the window stays alive.
+// The card query on a thread of its own, so that the window's thread goes on
+// handling events; the outcome comes back as a signal on the window's thread.
 #pragma once
 
-#include <QAbstractButton>
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
+#include <QThread>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <type_traits>
-#include <utility>
 
 #include "query/QueryCard.h"
 
@@ -22,85 +19,59 @@ namespace lanxitong {
 using QueryAnswer = std::optional<std::u16string>;
 
 // The card query as the window calls it: the card-number text, and a token
-// that the window cancels when it is closed during the query.
+// that abandons it.
 using QueryJob = std::function<QueryAnswer(std::u16string_view, QueryCancel&)>;
 
-// A QueryJob that can also be made from a function of the text alone, which
-// then cannot be abandoned: closing the window waits for it to return.
-class QuerySeam : public QueryJob {
- public:
-  using QueryJob::QueryJob;
-  QuerySeam() = default;
-  template <class F>
-  requires(std::is_invocable_r_v<QueryAnswer, F&, std::u16string_view> &&
-           !std::is_invocable_v<F&, std::u16string_view, QueryCancel&>)
-      QuerySeam(F textOnly)  // NOLINT: converts like std::function does
-      : QueryJob([f = std::move(textOnly)](std::u16string_view text, QueryCancel&) mutable {
-          return f(text);
-        }) {}
+// How a query ended: the job's answer, or what it threw (also when no thread
+// could be started for it).
+struct QueryOutcome {
+  QueryAnswer answer;
+  std::exception_ptr failure;
 };
 
-// Starts a thread that runs `body` and hands it over; throws what std::thread
-// throws when no thread can be started (std::system_error when a process or
-// group limit on threads is reached or there is no memory for a stack).
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
-
-// Runs one query on a worker thread while the calling (window) thread goes on
-// handling its events in a local loop: the window repaints and can be moved
-// and minimised. Meanwhile the user's input to every window of the program
-// (keys, mouse buttons, wheel, context menus) is dropped, not queued, and the
-// cursor shows that the program is busy; the one exception is the quit
-// button (SetQuitButton). The worker never touches a widget.
+// Runs one query at a time on a QThread of its own. A QThread rather than
+// QtConcurrent::run: QThreadPool cannot tell that a thread failed to start
+// (its task then never runs and the future never finishes, which would leave
+// the window busy for good), while QThread::isRunning() can.
 class QueryRunner : public QObject {
   Q_OBJECT
  public:
-  // `window` is the window whose closing abandons the query. `startThread`
-  // starts the worker; by default a std::thread.
-  explicit QueryRunner(QWidget* window, ThreadStarter startThread = {});
-  // Abandons a query still running and joins its thread.
+  explicit QueryRunner(QObject* parent = nullptr);
+  // Cancels a query still running and waits for its thread. The token ends
+  // every stage of QueryCard at once, the name lookup included, so this does
+  // not wait for the network.
   ~QueryRunner() override;
   QueryRunner(const QueryRunner&) = delete;
   QueryRunner& operator=(const QueryRunner&) = delete;
 
-  // The button whose command closes `window`: while a query runs it alone
-  // takes input, a click with the left mouse button and Space, Enter or
-  // Return while it has the focus, so that it ends the program as closing
-  // the window does (which abandons the query). Null: none.
-  void SetQuitButton(QAbstractButton* button) { quitButton_ = button; }
+  // Runs job(text, token) on a new thread and returns at once; finished()
+  // follows on this object's thread once the job has returned or thrown. When
+  // no thread can be started (a limit on threads, no memory), finished()
+  // follows all the same, queued, with that failure. Ignored while a query
+  // runs.
+  void start(QueryJob job, std::u16string text);
 
-  struct Outcome {
-    QueryAnswer answer;          // when the job returned
-    std::exception_ptr failure;  // when the job threw, or no thread could be started
-  };
+  // Cancels the running query through its token; no finished() comes for it.
+  void abandon();
 
-  // Calls job(text, token) on a new thread and returns once it has ended.
-  // When no thread can be started, answers at once with that failure as the
-  // outcome, having changed nothing. Answers nullopt when the query was
-  // abandoned instead: the window was closed, the application's loop was
-  // told to quit, or the runner is being destroyed. The caller must then
-  // touch nothing: the window may be gone.
-  std::optional<Outcome> Run(const QueryJob& job, std::u16string_view text);
+  // True from start() until finished() has been emitted or the query was
+  // abandoned.
+  bool isRunning() const { return running_; }
 
-  // True while Run is on the stack.
-  bool Running() const { return running_; }
-
-  bool eventFilter(QObject* watched, QEvent* event) override;
+ signals:
+  void finished(const lanxitong::QueryOutcome& outcome);
 
  private:
   struct Shared;
+  // The thread has ended: destroys it and tells its outcome unless abandoned.
+  void collect();
+  // Waits for an abandoned query's thread (cancelled, so it ends at once).
+  void waitForThread();
 
-  // Whether `event` on `watched` is input to the quit button that may pass.
-  bool ReachesQuitButton(QObject* watched, QEvent* event) const;
-
-  QPointer<QWidget> window_;
-  QPointer<QAbstractButton> quitButton_;
-  ThreadStarter startThread_;
   bool running_ = false;
-  unsigned serial_ = 0;             // counts the queries run
-  QueryCancel* cancel_ = nullptr;   // the running query's token
-  std::function<void()> stopLoop_;  // quits the running query's local loop
-  std::function<void()> finish_;    // ends it with the worker's outcome
-  std::thread worker_;
+  unsigned serial_ = 0;  // counts the threads started
+  QThread* thread_ = nullptr;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace lanxitong

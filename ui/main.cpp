@@ -2,12 +2,11 @@
 #include <exception>
 
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 #include "ui/platform/Display.h"
 #include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
-#include "ui/platform/StyleLoader.h"
-#include "ui/platform/Translations.h"
 
 int main(int argc, char* argv[]) {
   using namespace lanxitong;
@@ -19,13 +18,8 @@ int main(int argc, char* argv[]) {
   // A failure that escapes an event handler is shown by the default error
   // display (an error box with an empty caption) and the loop goes on.
   GuardedApplication application(programNameOnly, argv);
-  SetDesktopIdentity();
-  // Qt's own texts (the edit menus) in the user's language, where Qt has them.
-  InstallQtTranslations();
   try {
-    // The dark style for every window; when it is missing, its error box, and
-    // the start goes on in the system's look.
-    TryApplyStyle(QStringLiteral("TabletDark"));
+    SetUpApplication();
     MainWindow window;
     ShowCentred(&window);
     // Closing the window, the last one, ends the loop.

@@ -1,5 +1,7 @@
 #include "query/http/HttpTransport.h"
 
+#include "query/http/NameLookup.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -95,24 +97,18 @@ std::string Describe(const tcp::endpoint& endpoint) {
 }  // namespace
 
 HttpReply ExchangeHttp(const HttpEndpoint& endpoint, std::string_view request,
-                       const HttpLimits& limits, HttpCancel* cancel) {
+                       const HttpLimits& limits, HttpCancel* cancel, const NameLookup& lookup) {
   const Clock::time_point deadline = After(Clock::now(), limits.exchangeTimeout);
+  // The lookup comes first and spends the exchange's time like the rest; the
+  // token abandons it too.
+  const std::string address =
+      LookUpWithin(lookup ? lookup : NameLookup(SystemNameLookup), endpoint.host, deadline, cancel);
   Connection connection(cancel);
-
-  tcp::endpoint target;
-  {
-    tcp::resolver resolver(connection.Io());
-    asio::error_code error;
-    // No flags: address_configured would hide 127.0.0.1 on a host whose only
-    // IPv4 interface is the loopback.
-    const auto results = resolver.resolve(tcp::v4(), endpoint.host, std::to_string(endpoint.port),
-                                          tcp::resolver::numeric_service, error);
-    if (error || results.empty()) {
-      throw HttpError(HttpFailure::kResolve,
-                      "cannot resolve the query server's name \"" + endpoint.host +
-                          "\": " + (error ? error.message() : "no IPv4 address"));
-    }
-    target = results.begin()->endpoint();
+  asio::error_code unreadable;
+  const tcp::endpoint target(asio::ip::make_address_v4(address, unreadable), endpoint.port);
+  if (unreadable) {
+    throw HttpError(HttpFailure::kResolve, "the query server's name \"" + endpoint.host +
+                                               "\" gave no IPv4 address: " + address);
   }
 
   bool done = false;

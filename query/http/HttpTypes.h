@@ -61,8 +61,8 @@ struct HttpLimits {
 
 // Abandons exchanges from another thread. Once Cancel() has been called, the
 // exchange that uses this token (running or started later) stops waiting on
-// its socket and throws HttpError(kCancelled) soon after; name resolution
-// alone cannot be interrupted. Thread-safe; never reset.
+// its socket or its name lookup and throws HttpError(kCancelled) soon after.
+// Thread-safe; never reset.
 class HttpCancel {
  public:
   void Cancel() {

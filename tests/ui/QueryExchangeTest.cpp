@@ -42,11 +42,11 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
   // The window with the real card query, pointed at a loopback port.
   void Start(std::uint16_t port) {
     MainWindow::Seams seams = Seams();
-    seams.queryCard = [port](std::u16string_view text) {
+    seams.queryCard = [port](std::u16string_view text, QueryCancel& cancel) {
       QueryLimits limits;
       limits.connectTimeout = std::chrono::milliseconds(5'000);
       limits.exchangeTimeout = std::chrono::milliseconds(10'000);
-      return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits);
+      return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits, &cancel);
     };
     WindowFixture::Start(seams);
   }
@@ -62,8 +62,8 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
          ScriptedReply::Bytes(Reply(ResultPage("10000001", "12.30", "2030-12-31")))});
     Start(server.Port());
     W()->cardNumberBox()->setEditText("1000 0001");
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
+    ClickQuery();
     QTRY_COMPARE(server.Connections(), size_t(2));
     QCOMPARE(W()->resultsView()->toPlainText(),
              QStringLiteral("卡号：10000001\n卡内余额：12.34元\n卡有效截止：2030-12-31\n"
@@ -80,7 +80,7 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
     Start(server.Port());
     W()->cardNumberBox()->setEditText("123");
     BoxCatcher catcher;
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
     // The command returns once the query has ended.
     QVERIFY(!W()->isQueryRunning());
     QTRY_COMPARE(server.Connections(), size_t(1));
@@ -103,7 +103,7 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
     W()->resultsView()->setPlainText("kept");
     W()->cardNumberBox()->setEditText("5");
     BoxCatcher catcher;
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
     QVERIFY(!W()->isQueryRunning());
     QTRY_COMPARE(server.Connections(), size_t(1));
     QVERIFY(!catcher.Box().seen);
@@ -115,7 +115,7 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
     Start(lanxitong::test::ClosedLoopbackPort());
     W()->cardNumberBox()->setEditText("10000001");
     BoxCatcher catcher;
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
     QVERIFY(!W()->isQueryRunning());
     QVERIFY(!catcher.Box().seen);
     QCOMPARE(W()->resultsView()->toPlainText(), QString());
@@ -128,7 +128,7 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
     QVERIFY(QDir().mkdir(FolderPath("Config.ini")));
     W()->cardNumberBox()->setEditText("1");
     BoxCatcher catcher;
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
     QVERIFY(catcher.Box().seen);
     QCOMPARE(catcher.Box().text,
              "Unable to write to " + QString::fromStdString(IniPath().string()) + ".");
@@ -142,7 +142,7 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
     ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1", "1", "1"))));
     Start(server.Port());
     BoxCatcher catcher;
-    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    ClickQuery();
     QCOMPARE(catcher.Box().text, QStringLiteral("请输入澜溪通卡号."));
     QVERIFY(!W()->isQueryRunning());
     QCOMPARE(server.Connections(), size_t(0));

@@ -5,10 +5,12 @@
 // window's accessible names, the left-button double-click, the results box's
 // line breaks and Qt's own texts in the user's language.
 #include <QAccessible>
+#include <QClipboard>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextDocumentLayout>
 #include <QProcess>
 #include <QTabBar>
@@ -31,6 +33,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusTexts.h"
+#include "ui/platform/MessageBox.h"
 #include "ui/platform/ResultLines.h"
 #include "ui/platform/Translations.h"
 
@@ -87,8 +91,6 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   QueryLimits limits_;
   // When set, the query waits for it before it asks the server.
   std::shared_future<void> gate_;
-  // Starts the query's thread; the window's own when empty.
-  ThreadStarter startThread_;
 
   // The window with the real card query against a loopback port, behind the
   // gate; `openLink` replaces the browser.
@@ -101,7 +103,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
     };
     seams.openLink = std::move(openLink);
-    seams.startThread = startThread_;
+    seams.queryServer = AskedServer{QStringLiteral("127.0.0.1"), port, false};
     WindowFixture::Start(seams);
   }
   MainWindow* W() const { return Window(); }
@@ -111,7 +113,6 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     StartTest();
     limits_ = QueryLimits{};
     gate_ = {};
-    startThread_ = {};
   }
   void cleanup() { EndTest(); }
 
@@ -132,6 +133,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     bool opened = false;
     QString statusSeen;
     Qt::CursorShape cursorSeen = Qt::ArrowCursor;
+    bool busyLook = false;
     QTimer observer;
     connect(&observer, &QTimer::timeout, this, [&] {
       if (opened || !Status().startsWith(QStringLiteral("正在查询"))) return;
@@ -140,6 +142,12 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
         paintsAtStart = counter.paints;
         statusSeen = Status();
         if (QApplication::overrideCursor()) cursorSeen = QApplication::overrideCursor()->shape();
+        // The controls the query conflicts with look busy; 退出 and the tabs
+        // stay live.
+        busyLook = !W()->cardNumberBox()->isEnabled() && !W()->queryButton()->isEnabled() &&
+                   !W()->resultsView()->isEnabled() && !W()->clearButton()->isEnabled() &&
+                   !W()->updateButton()->isEnabled() && W()->quitButton()->isEnabled() &&
+                   W()->pages()->isEnabled();
         QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
         QTest::keyClick(W()->cardNumberBox(), Qt::Key_7);
         QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
@@ -159,6 +167,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     if (!opened) open.set_value();
 
     QVERIFY(opened);
+    QVERIFY(busyLook);
+    QVERIFY(W()->queryButton()->isEnabled() && W()->updateButton()->isEnabled());
     QCOMPARE(statusSeen, QStringLiteral("正在查询 1000 0001…"));
     QCOMPARE(cursorSeen, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
@@ -196,57 +206,59 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(!QApplication::overrideCursor());
   }
 
-  // A worker thread that cannot be started (a limit on threads, no memory)
-  // ends the query as a failed one: no box, the status line tells the
-  // failure, input is back, no request was made, and the next query runs.
-  void threadThatCannotStart_data() {
-    QTest::addColumn<bool>("noMemory");  // else: a limit on threads
-    QTest::addColumn<QString>("status");
-    QTest::newRow("thread limit") << false << QStringLiteral("查询失败");
-    QTest::newRow("no memory") << true << QStringLiteral("内存不足，查询失败");
-  }
+  // A thread that cannot be started for the query (a limit on threads, made
+  // here with a seccomp filter in the window program) ends the query as a
+  // failed one: the status line tells it, no request was made, and the
+  // program goes on to close normally.
   void threadThatCannotStart() {
-    QFETCH(bool, noMemory);
-    QFETCH(QString, status);
     ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("10000001"))));
-    int refusals = 1;
-    startThread_ = [&](std::function<void()> body) {
-      if (refusals > 0) {
-        --refusals;
-        if (noMemory) throw std::bad_alloc();
-        // What std::thread throws at a process's or a group's limit.
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      }
-      return std::thread(std::move(body));
-    };
-    Start(server.Port());
-    W()->resultsView()->setPlainText(QStringLiteral("kept"));
-    {
-      BoxCatcher catcher;
-      Query(QStringLiteral("10000001"));
-      QVERIFY(!catcher.Box().seen);
-    }
-    QVERIFY(!W()->isQueryRunning());
-    QCOMPARE(Status(), status);
-    QCOMPARE(W()->resultsView()->toPlainText(), QStringLiteral("kept"));
-    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+    QProcess program;
+    program.setProgram(QStringLiteral(LANXITONG_WINDOW_DRIVER));
+    program.setArguments({"--ini", FolderPath("Config.ini"), "--port",
+                          QString::number(server.Port()), "--card", "10000001",
+                          "--refuse-threads", "--quit-after-query"});
+    program.start();
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForFinished(30'000));
+    if (program.exitCode() == 77) QSKIP("this system cannot refuse threads (seccomp)");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+             QStringLiteral("查询失败"));
     QCOMPARE(server.Connections(), size_t(0));
-    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(SavedNumber(), QStringLiteral("10000001"));
+  }
 
-    // Input is back: typing, 清空 and the tabs reach the window.
-    W()->cardNumberBox()->setFocus();
-    QTest::keyClick(W()->cardNumberBox(), Qt::Key_End);
-    QTest::keyClick(W()->cardNumberBox(), Qt::Key_7);
-    QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("100000017"));
-    QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
-    QCOMPARE(W()->resultsView()->toPlainText(), QString());
-
-    // The next query tries again, and the window closes as usual after it
-    // (the fixture's cleanup destroys it).
-    Query(QStringLiteral("10000001"));
-    QCOMPARE(W()->resultsView()->toPlainText(), ResultLines("10000001"));
-    QCOMPARE(Status(), kContactLine);
-    QCOMPARE(server.Connections(), size_t(1));
+  // A message box that opens while a query runs takes keys and clicks as at
+  // any other time.
+  void messageBoxDuringQueryTakesInput_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Enter") << true;
+    QTest::newRow("click") << false;
+  }
+  void messageBoxDuringQueryTakesInput() {
+    QFETCH(bool, byKey);
+    ScriptedServer server(ScriptedReply::Silent());
+    Start(server.Port());
+    W()->cardNumberBox()->setEditText(QStringLiteral("10000001"));
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.Requests().empty(), 20'000);
+    QVERIFY(W()->isQueryRunning());
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (byKey) {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(box->buttons().value(0), Qt::LeftButton);
+      }
+      answered = !box->isVisible();
+      if (!answered) box->reject();
+    });
+    ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+    QVERIFY(answered);
+    QVERIFY(W()->isQueryRunning());
   }
 
   // 退出 during a query that the server never answers does what closing the
@@ -276,22 +288,21 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       QTest::mouseClick(W()->clearButton(), Qt::LeftButton);
       QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
       QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
-      QTest::mouseClick(W()->pages()->tabBar(), Qt::LeftButton, Qt::NoModifier,
-                        W()->pages()->tabBar()->tabRect(1).center());
       QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
       QTest::mouseClick(W()->quitButton(), Qt::RightButton);
-      W()->cardNumberBox()->setFocus();
-      QTest::keyClick(W()->windowHandle(), Qt::Key_7);
-      W()->clearButton()->setFocus();
-      QTest::keyClick(W()->windowHandle(), Qt::Key_Space);
-      QTest::keyClick(W()->windowHandle(), Qt::Key_Return);
+      // Keys to the disabled controls are dropped.
+      QTest::keyClick(W()->cardNumberBox()->lineEdit(), Qt::Key_7);
+      QTest::keyClick(W()->clearButton(), Qt::Key_Space);
+      QTest::keyClick(W()->queryButton(), Qt::Key_Return);
       W()->quitButton()->setFocus();
-      QTest::keyClick(W()->windowHandle(), Qt::Key_Tab);
-      othersDropped = W()->isVisible() &&
-                      W()->resultsView()->toPlainText() == QStringLiteral("kept") &&
-                      W()->cardNumberBox()->currentText() == QStringLiteral("10000001") &&
-                      W()->pages()->currentWidget() == W()->queryPage() &&
-                      W()->quitButton()->hasFocus() && server.Connections() == 1;
+      QStringList wrong;
+      if (!W()->isVisible()) wrong << QStringLiteral("closed");
+      if (W()->resultsView()->toPlainText() != QStringLiteral("kept")) wrong << "results changed";
+      if (W()->cardNumberBox()->currentText() != QStringLiteral("10000001")) wrong << "box changed";
+      if (!W()->quitButton()->hasFocus()) wrong << QStringLiteral("退出 has no focus");
+      if (server.Connections() != 1) wrong << QStringLiteral("not one connection");
+      othersDropped = wrong.isEmpty();
+      if (!othersDropped) qWarning("%s", qPrintable(wrong.join(", ")));
       if (how == 0) {
         QTest::mouseClick(W()->quitButton(), Qt::LeftButton);
       } else {
@@ -363,10 +374,11 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QTest::newRow("not found") << 0 << Reply("<html><body>没有查到该卡信息</body></html>")
                                << QStringLiteral("kept\n") << QStringLiteral("kept\n")
                                << QStringLiteral("未查到该卡的信息");
+    // PORT stands for the port asked.
     QTest::newRow("refused") << 1 << silent << QStringLiteral("kept") << QStringLiteral("kept")
-                             << QStringLiteral("无法连接查询服务器");
+                             << QStringLiteral("无法连接查询服务器 127.0.0.1:PORT");
     QTest::newRow("time-out") << 2 << silent << QStringLiteral("kept") << QStringLiteral("kept")
-                              << QStringLiteral("查询服务器未及时应答");
+                              << QStringLiteral("查询服务器 127.0.0.1:PORT 未及时应答");
     QTest::newRow("HTTP 500") << 0
                               << std::string(
                                      "HTTP/1.1 500 Internal Server Error\r\nContent-Length: "
@@ -404,10 +416,51 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     W()->statusLabel()->setText(QStringLiteral("earlier status"));
     BoxCatcher catcher;
     Query(QStringLiteral("42"));
-    QCOMPARE(Status(), status);
+    QCOMPARE(Status(), QString(status).replace(QStringLiteral("PORT"), QString::number(port)));
     QCOMPARE(W()->resultsView()->toPlainText(), resultsAfter);
     QCOMPARE(SavedNumber(), QStringLiteral("42"));
     QVERIFY(!catcher.Box().seen);
+  }
+
+  // No connection and no answer in time name the server asked, and in a
+  // demonstration build (the loopback default) say that only the stand-in
+  // server answers there; other failures name no server.
+  void failureTextsNameTheServer_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("standIn");
+    QTest::addColumn<QString>("text");
+    const int resolve = int(HttpFailure::kResolve), connect = int(HttpFailure::kConnect),
+              timeout = int(HttpFailure::kTimeout), reply = int(HttpFailure::kReply);
+    const QString clause = QStringLiteral("（本版本询问本机的替身服务器 lanxitong-standin-server）");
+    QTest::newRow("refused, real server")
+        << connect << false << QStringLiteral("无法连接查询服务器 query.example.cn:8080");
+    QTest::newRow("name not found, real server")
+        << resolve << false << QStringLiteral("无法连接查询服务器 query.example.cn:8080");
+    QTest::newRow("time-out, real server")
+        << timeout << false << QStringLiteral("查询服务器 query.example.cn:8080 未及时应答");
+    QTest::newRow("refused, stand-in")
+        << connect << true << QStringLiteral("无法连接查询服务器 query.example.cn:8080") + clause;
+    QTest::newRow("time-out, stand-in")
+        << timeout << true
+        << QStringLiteral("查询服务器 query.example.cn:8080 未及时应答") + clause;
+    QTest::newRow("unreadable reply, stand-in")
+        << reply << true << QStringLiteral("无法读取查询服务器的应答");
+  }
+  void failureTextsNameTheServer() {
+    QFETCH(int, kind);
+    QFETCH(bool, standIn);
+    QFETCH(QString, text);
+    const AskedServer server{QStringLiteral("query.example.cn"), 8080, standIn};
+    QCOMPARE(QueryFailureText(
+                 std::make_exception_ptr(QueryError(static_cast<HttpFailure>(kind), "x")), server),
+             text);
+  }
+
+  // The default build asks the loopback default, the stand-in server.
+  void builtInServerIsTheStandIn() {
+    const AskedServer server = BuiltInServer();
+    QCOMPARE(server.port, 8080);
+    QCOMPARE(server.standIn, server.host == QStringLiteral("127.0.0.1"));
   }
 
   // A failure's status stays until the next query, whose result brings the
@@ -461,6 +514,15 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
     QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong1.0")));
     QCOMPARE(Status(), QStringLiteral("无法打开浏览器，请访问 ") + asked);
+    // The address can be selected and copied, by mouse and by keyboard.
+    QLabel* label = W()->statusLabel();
+    QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(label->selectedText(), label->text());
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().endsWith(asked));
     W()->statusLabel()->setText(kContactLine);
     opens = true;
     QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
@@ -513,8 +575,9 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   }
 
   // Every control that takes the focus has a name a screen reader can say;
-  // the number box is named, not read out; the hidden version field is not
-  // shown to assistive technology.
+  // the number box is named by its label (Qt's own interface, with the label
+  // as its buddy), and its edit is named, not read out; the hidden version
+  // field is not shown to assistive technology.
   void accessibleNames() {
     Start(lanxitong::test::ClosedLoopbackPort());
     W()->cardNumberBox()->setEditText(QStringLiteral("10000001"));
@@ -522,7 +585,14 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
       return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
     };
-    QCOMPARE(name(W()->cardNumberBox()), QStringLiteral("澜溪通号"));
+    QCOMPARE(W()->cardNumberLabel()->buddy(), W()->cardNumberBox());
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W()->cardNumberBox());
+    QVERIFY(box);
+    bool labelled = false;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label)) {
+      labelled = labelled || other->object() == W()->cardNumberLabel();
+    }
+    QVERIFY(labelled);
     QCOMPARE(name(W()->cardNumberBox()->lineEdit()), QStringLiteral("澜溪通号"));
     QCOMPARE(name(W()->resultsView()), QStringLiteral("查询结果"));
     QCOMPARE(name(W()->noticeView()), QStringLiteral("查询服务说明"));

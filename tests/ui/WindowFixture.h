@@ -12,6 +12,7 @@
 
 #include "settings/IniFile.h"
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 #include "ui/platform/Display.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
@@ -73,12 +74,20 @@ class WindowFixture {
   }
   MainWindow* Window() const { return window_.get(); }
 
-  // Puts `number` into the number box and clicks 查询. The command returns
-  // once the query has ended (or the window was closed).
+  // Puts `number` into the number box, clicks 查询 and runs the loop until
+  // the query has ended (its outcome shown) or the window was closed.
   void Query(const QString& number) const {
     window_->cardNumberBox()->setEditText(number);
     QTest::mouseClick(window_->queryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isQueryRunning(), 60'000);
   }
+  // Clicks 查询 and runs the loop until the query (if one started) has ended.
+  void ClickQuery() const {
+    QTest::mouseClick(window_->queryButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isQueryRunning(), 60'000);
+  }
+  // Runs the loop until a query that runs has ended.
+  void WaitForQuery() const { QTRY_VERIFY_WITH_TIMEOUT(!window_->isQueryRunning(), 60'000); }
   QString Status() const { return window_->statusLabel()->text(); }
 
  private:
@@ -89,13 +98,13 @@ class WindowFixture {
 }  // namespace lanxitong::test
 
 // The test program's main: the application as the window program makes it
-// (only the program's name reaches Qt; the desktop identity, which gives the
-// window its icon), then the tests.
+// (only the program's name reaches Qt; the program's one start-up), then the
+// tests.
 #define LANXITONG_WINDOW_TEST_MAIN(TestClass)                         \
   int main(int argc, char** argv) {                                   \
     int programNameOnly = 1;                                          \
     lanxitong::GuardedApplication application(programNameOnly, argv); \
-    lanxitong::SetDesktopIdentity();                                  \
+    lanxitong::SetUpApplication();                                    \
     TestClass test;                                                   \
     return QTest::qExec(&test, argc, argv);                           \
   }

@@ -34,7 +34,7 @@
 #include "tests/ui/soak/Random.h"
 #include "tests/ui/soak/SoakServer.h"
 #include "tests/ui/soak/SoakWindow.h"
-#include "ui/QueryOutcome.h"
+#include "ui/StatusTexts.h"
 #include "ui/platform/ResultsBounds.h"
 
 #if defined(__has_include)
@@ -87,15 +87,16 @@ double ThreadCpuSeconds() {
 QString Readable(const QString& stored) { return stored.left(2047); }
 
 std::set<QString> FailureTexts() {
+  const AskedServer server = BuiltInServer();
   std::set<QString> texts;
   for (HttpFailure kind : {HttpFailure::kResolve, HttpFailure::kConnect, HttpFailure::kTimeout,
                            HttpFailure::kReply, HttpFailure::kCancelled}) {
-    texts.insert(QueryFailureText(std::make_exception_ptr(QueryError(kind, "x"))));
+    texts.insert(QueryFailureText(std::make_exception_ptr(QueryError(kind, "x")), server));
   }
   texts.insert(
-      QueryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500))));
-  texts.insert(QueryFailureText(std::make_exception_ptr(std::bad_alloc())));
-  texts.insert(QueryFailureText(std::make_exception_ptr(std::runtime_error("x"))));
+      QueryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500)), server));
+  texts.insert(QueryFailureText(std::make_exception_ptr(std::bad_alloc()), server));
+  texts.insert(QueryFailureText(std::make_exception_ptr(std::runtime_error("x")), server));
   return texts;
 }
 
@@ -665,18 +666,19 @@ class Soak : public QObject {
   // Whether further actions ran inside the last one.
   bool Nested(const Snapshot& before) const { return actionIndex_ != before.actionsBefore; }
 
+  // While a query runs, the controls it conflicts with are disabled, so
+  // input to them is dropped by Qt: the number and the results stay as they
+  // were. The tabs, the notice page and 退出 stay live, so the page, menus
+  // and boxes may change.
   void CheckInputDropped(const Snapshot& before) {
     if (!QueryRunning()) return;  // the window was closed, or the query ended
     const Snapshot after = Take();
     if (after.number != before.number) Fail("the number box changed during a query");
     if (after.resultsRevision != before.resultsRevision)
       Fail("the results box changed during a query");
-    if (after.noticeRevision != before.noticeRevision) Fail("the notice changed during a query");
-    if (after.page != before.page) Fail("the page changed during a query");
-    if (after.popup != before.popup || after.modal != before.modal) {
-      Fail("a menu or box opened during a query");
+    for (QWidget* control : window_->MainControls()) {
+      if (control->isEnabled()) Fail("a control the query conflicts with is enabled");
     }
-    if (probe_.Reaches(window_->Window())) Fail("input reaches the window during a query");
   }
 
   // Config.ini is the old version or a whole new one that holds the box's

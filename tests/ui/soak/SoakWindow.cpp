@@ -3,13 +3,16 @@
 #include <QLabel>
 
 #include "ui/MainWindow.h"
+#include "ui/Startup.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
 
 namespace lanxitong::soak {
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
-  return std::make_unique<GuardedApplication>(argc, argv);
+  auto application = std::make_unique<GuardedApplication>(argc, argv);
+  SetUpApplication();
+  return application;
 }
 
 struct SoakWindow::Impl {

@@ -12,11 +12,25 @@ QString QueryRunningText(const QString& number);
 // The server's page is no result page.
 QString CardNotFoundText();
 
+// The server a query asks, as the status line names it.
+struct AskedServer {
+  QString host;
+  int port = 0;
+  // The build asks the loopback default, where only the stand-in server
+  // answers.
+  bool standIn = false;
+};
+
+// The server this build asks.
+AskedServer BuiltInServer();
+
 // The one place where a failure of the query becomes words for the user: its
 // kind, short and plain (no connection, no answer in time, an error status
-// with its code, an unreadable reply, anything else). The failure's detailed
-// reason is not shown.
-QString QueryFailureText(std::exception_ptr failure);
+// with its code, an unreadable reply, anything else). No connection and no
+// answer in time name `server` (host and port), and say so in one clause
+// when it is the stand-in server of a demonstration build. The failure's
+// detailed reason is not shown.
+QString QueryFailureText(std::exception_ptr failure, const AskedServer& server);
 
 // 软件更新 found no browser to open `link`.
 QString NoBrowserText(const QString& link);

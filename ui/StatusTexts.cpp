@@ -1,6 +1,8 @@
-#include "ui/QueryOutcome.h"
+#include "ui/StatusTexts.h"
 
 #include <new>
+
+#include <lanxitong/BuildSettings.h>
 
 #include "query/QueryCard.h"
 
@@ -12,16 +14,25 @@ QString QueryRunningText(const QString& number) {
 
 QString CardNotFoundText() { return QStringLiteral("未查到该卡的信息"); }
 
-QString QueryFailureText(std::exception_ptr failure) {
+AskedServer BuiltInServer() {
+  const QString host = QString::fromUtf8(QueryServerHost);
+  return AskedServer{host, 8080, host == QStringLiteral("127.0.0.1")};
+}
+
+QString QueryFailureText(std::exception_ptr failure, const AskedServer& server) {
+  const QString where = server.host + u':' + QString::number(server.port);
+  const QString standIn =
+      server.standIn ? QStringLiteral("（本版本询问本机的替身服务器 lanxitong-standin-server）")
+                     : QString();
   try {
     std::rethrow_exception(failure);
   } catch (const QueryError& error) {
     switch (error.Kind()) {
       case HttpFailure::kResolve:
       case HttpFailure::kConnect:
-        return QStringLiteral("无法连接查询服务器");
+        return QStringLiteral("无法连接查询服务器 ") + where + standIn;
       case HttpFailure::kTimeout:
-        return QStringLiteral("查询服务器未及时应答");
+        return QStringLiteral("查询服务器 ") + where + QStringLiteral(" 未及时应答") + standIn;
       case HttpFailure::kStatus:
         return error.Status() > 0
                    ? QStringLiteral("查询服务器返回错误（HTTP %1）").arg(error.Status())

@@ -1,0 +1,84 @@
+#include "query/http/NameLookup.h"
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <asio/ip/address_v4.hpp>
+
+namespace lanxitong {
+namespace {
+
+// What the lookup's thread and the waiter share. The thread holds it until it
+// ends; the waiter, until it gives up.
+struct LookupState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answered = false;
+  bool stopped = false;  // the cancel token fired
+  std::string address;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+std::string LookUpWithin(const NameLookup& lookup, const std::string& host,
+                         std::chrono::steady_clock::time_point deadline, HttpCancel* cancel) {
+  asio::error_code notAnAddress;
+  const asio::ip::address_v4 literal = asio::ip::make_address_v4(host, notAnAddress);
+  if (!notAnAddress) return literal.to_string();
+
+  auto state = std::make_shared<LookupState>();
+  // Lock order: the token's lock, then the state's (the stop callback runs
+  // under the token's lock); the waiter never asks the token while it holds
+  // the state's lock.
+  if (cancel && !cancel->Attach([state] {
+        std::lock_guard lock(state->mutex);
+        state->stopped = true;
+        state->changed.notify_all();
+      })) {
+    throw HttpError(HttpFailure::kCancelled, "the query was abandoned");
+  }
+  struct Detacher {
+    HttpCancel* cancel;
+    ~Detacher() {
+      if (cancel) cancel->Detach();
+    }
+  } detacher{cancel};
+
+  try {
+    std::thread([state, lookup, host] {
+      std::string address;
+      std::exception_ptr failure;
+      try {
+        address = lookup(host);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard lock(state->mutex);
+      state->address = std::move(address);
+      state->failure = std::move(failure);
+      state->answered = true;
+      state->changed.notify_all();
+    }).detach();
+  } catch (const std::exception& error) {
+    // No thread (a limit on threads, no memory): the name is not looked up.
+    throw HttpError(HttpFailure::kResolve,
+                    "cannot look up the query server's name \"" + host + "\": " + error.what());
+  }
+
+  std::unique_lock lock(state->mutex);
+  state->changed.wait_until(lock, deadline, [&] { return state->answered || state->stopped; });
+  if (state->stopped) throw HttpError(HttpFailure::kCancelled, "the query was abandoned");
+  if (!state->answered) {
+    throw HttpError(HttpFailure::kTimeout,
+                    "the lookup of the query server's name \"" + host + "\" timed out");
+  }
+  if (state->failure) std::rethrow_exception(state->failure);
+  return state->address;
+}
+
+}  // namespace lanxitong
