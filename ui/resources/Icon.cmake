@@ -36,13 +36,29 @@ endforeach()
 
 # The Windows icon file: a small packer, built for the build machine, puts the
 # PNG images into the ICO container (PNG entries are read since Windows Vista).
-add_executable(lanxitong-ico-pack ${CMAKE_CURRENT_SOURCE_DIR}/resources/IcoPack.cpp)
-target_link_libraries(lanxitong-ico-pack PRIVATE lanxitong_options)
+# In a cross build the packer is compiled here for the build machine, with
+# its own compiler, as configuring runs.
 set(icon_ico ${CMAKE_CURRENT_BINARY_DIR}/icons/lanxitong.ico)
+if(CMAKE_CROSSCOMPILING)
+  find_program(LANXITONG_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(ico_pack ${CMAKE_CURRENT_BINARY_DIR}/host/lanxitong-ico-pack)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/host)
+  execute_process(
+    COMMAND ${LANXITONG_HOST_CXX} -std=c++20 -O2 -o ${ico_pack}
+            ${CMAKE_CURRENT_SOURCE_DIR}/resources/IcoPack.cpp
+    RESULT_VARIABLE ico_pack_status)
+  if(NOT ico_pack_status EQUAL 0)
+    message(FATAL_ERROR "cannot build the icon packer for the build machine")
+  endif()
+else()
+  add_executable(lanxitong-ico-pack ${CMAKE_CURRENT_SOURCE_DIR}/resources/IcoPack.cpp)
+  target_link_libraries(lanxitong-ico-pack PRIVATE lanxitong_options)
+  set(ico_pack lanxitong-ico-pack)
+endif()
 add_custom_command(
   OUTPUT ${icon_ico}
-  COMMAND lanxitong-ico-pack ${icon_ico} ${icon_files}
-  DEPENDS lanxitong-ico-pack ${icon_files}
+  COMMAND ${ico_pack} ${icon_ico} ${icon_files}
+  DEPENDS ${ico_pack} ${icon_files}
   COMMENT "Packing the Windows icon file"
   VERBATIM)
 add_custom_target(lanxitong_icons ALL DEPENDS ${icon_files} ${icon_ico})
@@ -57,7 +73,11 @@ foreach(size IN LISTS icon_sizes)
 endforeach()
 string(APPEND qrc_text "  </qresource>\n</RCC>\n")
 file(CONFIGURE OUTPUT ${icon_qrc} CONTENT "${qrc_text}" @ONLY)
-qt_add_resources(icon_resource_sources ${icon_qrc} OPTIONS --name lanxitong_icon)
+set(icon_rcc_options --name lanxitong_icon)
+if(CMAKE_CROSSCOMPILING)
+  list(APPEND icon_rcc_options --no-zstd)  # as for the other resources (ui/CMakeLists.txt)
+endif()
+qt_add_resources(icon_resource_sources ${icon_qrc} OPTIONS ${icon_rcc_options})
 # An object library, as the other resources, so that its static registration
 # runs in every program that links the window.
 add_library(lanxitong_icon_resources OBJECT ${icon_resource_sources})

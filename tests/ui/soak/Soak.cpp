@@ -784,7 +784,10 @@ void InstallCrashReport(double stallSeconds) {
   __sanitizer_set_death_callback(WriteProgress);
   std::signal(SIGABRT, OnFatalSignal);
 #else
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, OnFatalSignal);
+  for (int signal : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, OnFatalSignal);
+#ifdef SIGBUS  // POSIX
+  std::signal(SIGBUS, OnFatalSignal);
+#endif
 #endif
   std::thread([stallSeconds] {
     long last = -1;

@@ -57,7 +57,7 @@ std::optional<std::vector<Action>> ReadActions(const std::filesystem::path& file
     if (start == std::string::npos || line[start] == '#') continue;
     const std::optional<Action> action = Parse(line.substr(start));
     if (!action) {
-      std::fprintf(stderr, "lanxitong-window-soak: %s: not an action: %s\n", file.c_str(),
+      std::fprintf(stderr, "lanxitong-window-soak: %s: not an action: %s\n", file.string().c_str(),
                    line.c_str());
       std::exit(64);
     }
@@ -118,7 +118,7 @@ int main(int argc, char* argv[]) {
         const std::filesystem::path list = argv[++i];
         std::ifstream in(list);
         if (!in) {
-          std::fprintf(stderr, "lanxitong-window-soak: cannot read %s\n", list.c_str());
+          std::fprintf(stderr, "lanxitong-window-soak: cannot read %s\n", list.string().c_str());
           return 66;
         }
         std::string line;
