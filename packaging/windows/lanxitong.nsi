@@ -10,7 +10,8 @@
 ; %APPDATA%\lanxitong, never beside the executable; uninstalling removes the
 ; program's own files and leaves every user's settings alone.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (Unicode, runs where the program runs).
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 

@@ -122,7 +122,7 @@ TEST(Cli, FailedQuery) {
 }
 
 TEST(Cli, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
+  std::vector<std::vector<std::string>> cases = {
       {},
       {"--server", "127.0.0.1:1"},
       {"--bogus", "1"},
@@ -135,12 +135,16 @@ TEST(Cli, UsageErrors) {
       {"--server", ":80", "1"},
       {"--server", "a b", "1"},
       {"--server", "host/path", "1"},
+  };
+  // Arguments that are not UTF-8: only POSIX arguments are bytes.
+  const std::vector<std::vector<std::string>> notUtf8 = {
       {"\xff"},              // not UTF-8
       {"1\xc3"},             // cut sequence
       {"\xc0\xb1"},          // overlong
       {"\xed\xa0\x80"},      // surrogate
       {"\xf4\x90\x80\x80"},  // above U+10FFFF
   };
+  if (test::kArgumentsAreBytes) cases.insert(cases.end(), notUtf8.begin(), notUtf8.end());
   for (const auto& args : cases) {
     const ProgramRun run = RunProgram(args);
     EXPECT_EQ(run.status, 64) << testing::PrintToString(args);
@@ -171,6 +175,7 @@ TEST(Cli, UsageErrorSaysWhat) {
       {{"1", "\xff"}, "lanxitong-query: card number 2 is not valid UTF-8\n"},
   };
   for (const auto& c : cases) {
+    if (!test::kArgumentsAreBytes && c.err.find("UTF-8") != std::string::npos) continue;
     const ProgramRun run = RunProgram(c.args);
     EXPECT_EQ(run.status, 64) << testing::PrintToString(c.args);
     EXPECT_EQ(run.err, c.err + "Try 'lanxitong-query --help'.\n");

@@ -54,7 +54,12 @@ TEST(SettingsPath, CurrentDirectoryPlaysNoPart) {
   const fs::path after = SettingsPath();
   fs::current_path(cwd);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(after, fs::path(LANXITONG_TEST_EXECUTABLE).parent_path() / "Config.ini");
+  // (The same folder however the build wrote its path: under Wine the build
+  // machine's /path is Z:\path.)
+  EXPECT_TRUE(fs::equivalent(after.parent_path(),
+                             fs::path(LANXITONG_TEST_EXECUTABLE).parent_path()))
+      << after;
+  EXPECT_EQ(after.filename(), fs::path("Config.ini"));
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ class WindowsSettings : public testing::Test {
   void TearDown() override {
     // Read-only files would stay; clear the attribute first.
     std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_, error)) {
-      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (auto it = fs::recursive_directory_iterator(folder_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     fs::remove_all(folder_, error);
   }

@@ -22,11 +22,15 @@ struct ProgramInput {
   std::vector<std::string> extraEnvironment;   // NAME=value entries on top of the test's own
 };
 
-// Whether the programs of this build end their lines in CR LF (Windows).
+// Whether the programs of this build end their lines in CR LF (Windows), and
+// whether a program's arguments are bytes that need not be UTF-8 (POSIX; on
+// Windows they are UTF-16, and RunProgram can only hand over well-formed text).
 #ifdef _WIN32
 inline constexpr bool kWindowsLineEnds = true;
+inline constexpr bool kArgumentsAreBytes = false;
 #else
 inline constexpr bool kWindowsLineEnds = false;
+inline constexpr bool kArgumentsAreBytes = true;
 #endif
 
 // The number of LFs in `text` that no CR stands before.

@@ -1,6 +1,8 @@
 // What the window needs and Qt lacks: error texts and displays, the guarded
 // event delivery, the carried styles, the results box's lines and bounds,
 // typed characters, the declared font.
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -154,8 +156,12 @@ void PlatformTest::lastResortBox() {
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.caption, QStringLiteral("Application Error"));
-  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::StyleError in module test_ui_platform.\n"
-                                    "Bad style data."));
+  // The module is the executable's file name as the system names it
+  // (test_ui_platform.exe on Windows).
+  const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  QCOMPARE(box.text, QStringLiteral("Exception lanxitong::StyleError in module %1.\n"
+                                    "Bad style data.")
+                         .arg(module));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QStringList{"OK"});
 }

@@ -67,8 +67,9 @@ if(WINDOWS_PROGRAM)
   file(READ "${WINDOWS_PROGRAM}" image HEX)
   foreach(key ProductVersion FileVersion)
     utf16le_hex("${key}" key_hex)
-    # The key, its terminating NUL and padding, then the value up to its NUL.
-    if(image MATCHES "${key_hex}0000(0000)?(([0-9a-f][0-9a-f]00)+)0000")
+    # The key, its terminating NUL and padding, then the value (printable
+    # ASCII in UTF-16) up to its NUL.
+    if(image MATCHES "${key_hex}0000(0000)?(([2-7][0-9a-f]00)+)0000")
       string(REGEX REPLACE "(..)00" "\\1" value_hex "${CMAKE_MATCH_2}")
       string(REGEX REPLACE "(..)" "%\\1" value_hex "${value_hex}")
       # %31%2e%30 -> 1.0 (ASCII only, as a version is).
