@@ -33,7 +33,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "query/QueryCard.h"
 #include "ui/MainWindow.h"
@@ -138,11 +140,16 @@ int main(int argc, char* argv[]) {
       QTimer::singleShot(0, &window, [&] {
         window.cardNumberBox()->setEditText(*card);
         if (closeOnInput) {
-          auto* input = new QSocketNotifier(0, QSocketNotifier::Read, &window);
-          QObject::connect(input, &QSocketNotifier::activated, &window, [input, &window] {
-            input->setEnabled(false);
-            window.close();
-          });
+          // A line on standard input closes the window. Read on a thread of
+          // its own: a socket notifier cannot watch a pipe on Windows.
+          QPointer<MainWindow> target(&window);
+          std::thread([target] {
+            char c = 0;
+            while (std::fread(&c, 1, 1, stdin) == 1 && c != '\n') {
+            }
+            QMetaObject::invokeMethod(
+                qApp, [target] { if (target) target->close(); }, Qt::QueuedConnection);
+          }).detach();
         }
         if (quitAfterQuery) {
           QObject::connect(&window, &MainWindow::queryEnded, &window, [&window, lingerMs] {
