@@ -3,12 +3,6 @@
 // part, so Chinese shows right in cmd.exe and PowerShell alike. A pipe or a
 // file gets UTF-8 bytes. Either way LF becomes CR LF, as Windows programs end
 // their lines.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

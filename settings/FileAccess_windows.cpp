@@ -1,12 +1,6 @@
 // Reading and replacing a file whole on Windows: the new content in a
 // temporary file beside the file, then MoveFileExW over it. Windows checks
 // no owners here: a folder's access control list decides who may change it.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

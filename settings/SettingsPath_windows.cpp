@@ -1,12 +1,6 @@
 // The settings location on Windows: the executable from the module, the
 // user's settings folder under %APPDATA%, no system start values; the probe
 // and the making of the folder with the Windows calls.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdlib>

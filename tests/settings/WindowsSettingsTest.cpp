@@ -2,12 +2,6 @@
 // that Windows refuses (a read-only file, a file another program holds without
 // sharing it), to names in Chinese and paths longer than MAX_PATH, and to a
 // replacement that fails half-way. Windows builds only.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

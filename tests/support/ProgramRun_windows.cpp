@@ -1,12 +1,6 @@
 // RunProgram on Windows: CreateProcessW with the command line quoted the way
 // CommandLineToArgvW and the C runtime split it, the standard streams through
 // temporary files.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <filesystem>
