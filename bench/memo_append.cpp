@@ -2,7 +2,7 @@
 // offscreen), for the shapes of result that the exchange can deliver.
 //
 //   memo_append time [shape...]        for each shape: a fresh window, one
-//                                      append (AppendResultLines and the repaint
+//                                      append (appendResultLines and the repaint
 //                                      that follows), the least and greatest
 //                                      time of 5 runs
 //   memo_append memory <shape> [n]     n appends (100 unless given) of the
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "ui/MainWindow.h"
-#include "ui/platform/ResultLines.h"
+#include "ui/ResultLines.h"
 
 using namespace lanxitong;
 
@@ -115,7 +115,7 @@ Took Append(MainWindow& window, const QString& text) {
   QElapsedTimer timer;
   const double cpuStart = ThreadSeconds();
   timer.start();
-  AppendResultLines(window.resultsView(), text);
+  appendResultLines(window.resultsView(), text);
   window.resultsView()->viewport()->repaint();
   QApplication::processEvents();
   return {double(timer.nsecsElapsed()) / 1e9, ThreadSeconds() - cpuStart};

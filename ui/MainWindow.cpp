@@ -4,8 +4,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTextCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+#include <QUrl>
 #include <string>
 #include <string_view>
 
@@ -15,11 +21,9 @@
 #include "ui/CardNumberKeyFilter.h"
 #include "ui/Product.h"
 #include "ui/StatusTexts.h"
-#include "ui/platform/DeclaredFont.h"
-#include "ui/platform/ErrorDisplay.h"
-#include "ui/platform/MessageBox.h"
-#include "ui/platform/OpenLink.h"
-#include "ui/platform/ResultLines.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/MessageBox.h"
+#include "ui/ResultLines.h"
 #include "ui_MainWindow.h"
 
 namespace lanxitong {
@@ -41,7 +45,11 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
     };
   }
   if (seams_.queryServer.host.isEmpty()) seams_.queryServer = BuiltInServer();
-  if (!seams_.openLink) seams_.openLink = [](const QString& link) { return OpenLink(link); };
+  if (!seams_.openLink) {
+    seams_.openLink = [](const QString& link) {
+      return QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    };
+  }
 
   ui_->setupUi(this);
   // The number box takes a pasted text up to its first line break.
@@ -77,9 +85,6 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  // The declared font; the controls take it, the status line keeps its own.
-  const QString fontFamily = property("FontName").toString();
-  if (!fontFamily.isEmpty()) setFont(DeclaredFont(fontFamily, property("FontHeight").toInt()));
   // The first control in tab order that takes the focus gets it when the
   // window is first activated.
   ui_->quitButton->setFocus(Qt::OtherFocusReason);
@@ -89,13 +94,12 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   connect(ui_->queryButton, &QPushButton::clicked, this, &MainWindow::query);
   connect(ui_->clearButton, &QPushButton::clicked, this, &MainWindow::clearResults);
   ui_->cardNumberBox->lineEdit()->installEventFilter(this);
-  CardNumberKeyFilter::Install(ui_->cardNumberBox);
+  CardNumberKeyFilter::install(ui_->cardNumberBox);
 
   // The product's name and version.
-  ui_->versionField->setText(kProductVersion.toString());
-  setWindowTitle(kProductTitle.toString() + ui_->versionField->text());
+  setWindowTitle(kProductTitle.toString() + kProductVersion);
   ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), kProductTitle.toString());
-  ReportFailures([this] { restoreCardNumber(); });
+  reportFailures([this] { restoreCardNumber(); });
 }
 
 MainWindow::~MainWindow() {
@@ -119,11 +123,26 @@ QWidget* MainWindow::noticePage() const { return ui_->noticePage; }
 QPlainTextEdit* MainWindow::noticeView() const { return ui_->noticeView; }
 QWidget* MainWindow::aboutPage() const { return ui_->aboutPage; }
 QLabel* MainWindow::makerAddressLabel() const { return ui_->makerAddressLabel; }
-QLineEdit* MainWindow::versionField() const { return ui_->versionField; }
 QStatusBar* MainWindow::statusLine() const { return ui_->statusLine; }
 QLabel* MainWindow::statusLabel() const { return ui_->statusLabel; }
 
 bool MainWindow::isQueryRunning() const { return queryRunner_->isRunning(); }
+
+void MainWindow::showCentred() {
+  // The frame's size is known only once the window is shown: placed before
+  // showing (so that it does not appear elsewhere first) and again after.
+  const auto centre = [this] {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(),
+                             screen->availableGeometry())
+             .topLeft());
+  };
+  centre();
+  show();
+  centre();
+  activateWindow();
+}
 
 const SettingsLocation& MainWindow::settingsLocation() {
   if (!settingsLocation_) settingsLocation_ = seams_.settingsLocation();
@@ -139,12 +158,12 @@ void MainWindow::restoreCardNumber() {
 }
 
 void MainWindow::query() {
-  ReportFailures([this] {
+  reportFailures([this] {
     // No way in may start a second query while one runs.
     if (queryRunner_->isRunning()) return;
     const QString text = ui_->cardNumberBox->currentText();
     if (text.isEmpty()) {
-      ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+      showMessage(QStringLiteral("请输入澜溪通卡号."));
       return;
     }
     // Saved before the query, unchanged; a failure here ends the command.
@@ -159,14 +178,14 @@ void MainWindow::query() {
 
 void MainWindow::showOutcome(const QueryOutcome& outcome) {
   setQueryControlsBusy(false);
-  ReportFailures([this, &outcome] {
+  reportFailures([this, &outcome] {
     // A failure adds no line to the results; the status line tells its kind.
     QString status = contactLine_;
     bool found = false;
     try {
       if (outcome.failure) std::rethrow_exception(outcome.failure);
       if (outcome.answer) {
-        AppendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome.answer));
+        appendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome.answer));
         found = true;
       } else {
         status = CardNotFoundText();
@@ -222,10 +241,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::clearResults() { ui_->resultsView->clear(); }
 
 void MainWindow::openUpdatePage() {
-  ReportFailures([this] {
+  reportFailures([this] {
     const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
-                         QStringLiteral("/?v=") + kProductCode.toString() +
-                         ui_->versionField->text();
+                         QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
     if (!seams_.openLink(link)) ui_->statusLabel->setText(NoBrowserText(link));
   });
 }

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,9 +76,12 @@ class MainWindow : public QWidget {
   QPlainTextEdit* noticeView() const;   // the notice about the query service
   QWidget* aboutPage() const;           // 关于
   QLabel* makerAddressLabel() const;    // the maker's web address
-  QLineEdit* versionField() const;      // hidden; holds the version the link reports
   QStatusBar* statusLine() const;       // the status line at the bottom
   QLabel* statusLabel() const;          // its one text: contact line or query status
+
+  // Shows the window, its frame centred in the work area of its screen, and
+  // activates it.
+  void showCentred();
 
   // True while a query runs (from the click on 查询 until its outcome is
   // shown, or the window is closed).
@@ -100,8 +102,8 @@ class MainWindow : public QWidget {
   void query();
   // 清空: empties the results box; nothing else changes.
   void clearResults();
-  // 软件更新: opens the maker's page for this product and the version field's
-  // text in the default browser; without a browser, the status line gives
+  // 软件更新: opens the maker's page for this product and its version in the
+  // default browser; without a browser, the status line gives
   // the address.
   void openUpdatePage();
   // A left double-click on the number box: empties it (text and items).

@@ -1,17 +1,49 @@
 #include "ui/Startup.h"
 
-#include <QString>
+#include <lanxitong/BuildSettings.h>
 
-#include "ui/platform/Display.h"
-#include "ui/platform/StyleLoader.h"
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include "ui/Style.h"
 #include "ui/platform/Translations.h"
 
 namespace lanxitong {
 
-void SetUpApplication() {
-  SetDesktopIdentity();
+namespace {
+
+void setDesktopIdentity() {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(ApplicationId));
+  // Every size the build drew (ui/resources/Icon.cmake), each a resource
+  // under :/icons; the window system picks the ones it shows.
+  const QDir drawn(QStringLiteral(":/icons"));
+  QIcon icon;
+  for (const QString& name : drawn.entryList(QDir::Files)) icon.addFile(drawn.filePath(name));
+  QGuiApplication::setWindowIcon(icon);
+}
+
+// The window's layout declares 微软雅黑, a Windows font. Elsewhere the same
+// family under its Latin name, or the usual Chinese fonts of Linux and macOS,
+// stand in for it.
+void substituteWindowFont() {
+  QFont::insertSubstitutions(
+      QStringLiteral("微软雅黑"),
+      {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+       QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+       QStringLiteral("PingFang SC"), QStringLiteral("Sans Serif")});
+}
+
+}  // namespace
+
+void setUpApplication() {
+  setDesktopIdentity();
+  substituteWindowFont();
   InstallQtTranslations();
-  TryApplyStyle(QStringLiteral("TabletDark"));
+  applyStyle(QStringLiteral("TabletDark"));
 }
 
 }  // namespace lanxitong

@@ -4,11 +4,15 @@
 
 namespace lanxitong {
 
-// Sets up the running QApplication as the program shows its windows: its
-// desktop identity (name, icon, application id), Qt's own texts in the
-// user's language where Qt has them, and the dark style for every window
-// (when it is missing, its error box, and the start goes on in the system's
-// look). Throws what TryApplyStyle throws for a broken style.
-void SetUpApplication();
+// Sets up the running QApplication as the program shows its windows:
+//   - its desktop identity: the application id (on Wayland the id by which
+//     docks show the desktop entry's icon) and the window icon in every size
+//     the build drew;
+//   - stand-ins for the window's font family where it is missing;
+//   - the texts in the user's language;
+//   - the dark style for every window (when it is missing, its error box, and
+//     the start goes on in the system's look).
+// Throws StyleError for a carried style that cannot be read.
+void setUpApplication();
 
 }  // namespace lanxitong

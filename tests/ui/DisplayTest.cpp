@@ -1,4 +1,4 @@
-// DisplayFound where a display is there: a Wayland compositor listening at
+// displayFound where a display is there: a Wayland compositor listening at
 // WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR or an absolute path), a platform
 // chosen by QT_QPA_PLATFORM, a Wayland connection handed down. Where none is,
 // tests/ui/no-display.sh runs the program itself; an X server is met under
@@ -93,7 +93,7 @@ class DisplayTest : public QObject {
     SetVariable("WAYLAND_DISPLAY", waylandDisplay);
     SetVariable("QT_QPA_PLATFORM", platform);
     SetVariable("WAYLAND_SOCKET", waylandSocket);
-    QCOMPARE(lanxitong::DisplayFound(), found);
+    QCOMPARE(lanxitong::displayFound(), found);
   }
 };
 

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "lanxitong/BuildSettings.h"
-#include "ui/platform/Display.h"
+#include "ui/Startup.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ class IconTest : public QObject {
   // The window's icon: every drawn size from the resources, and the desktop
   // entry's name as the desktop file name.
   void theWindowCarriesEverySize() {
-    lanxitong::SetDesktopIdentity();
+    lanxitong::setUpApplication();
     QCOMPARE(QGuiApplication::desktopFileName(), QString::fromUtf8(lanxitong::ApplicationId));
     QList<int> shown;
     for (const QSize& size : QGuiApplication::windowIcon().availableSizes()) {

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "tests/ui/UiTestSupport.h"
-#include "ui/platform/PasteSafeTextEdit.h"
-#include "ui/platform/ResultsBounds.h"
+#include "ui/BoundedTextEdit.h"
+#include "ui/ResultsBounds.h"
 
 using namespace lanxitong;
 
@@ -80,7 +80,7 @@ QList<ClipboardCase> Cases() {
 class PasteSafeTextEditTest : public QObject {
   Q_OBJECT
  private:
-  PasteSafeTextEdit* box_ = nullptr;
+  BoundedTextEdit* box_ = nullptr;
 
   void Prepare(const ClipboardCase& c, QClipboard::Mode mode) {
     box_->setPlainText("ab");
@@ -96,7 +96,7 @@ class PasteSafeTextEditTest : public QObject {
 
  private slots:
   void init() {
-    box_ = new PasteSafeTextEdit;
+    box_ = new BoundedTextEdit;
     box_->resize(406, 164);
     box_->show();
     box_->activateWindow();
@@ -112,13 +112,13 @@ class PasteSafeTextEditTest : public QObject {
   void everyClipboardStateEveryWay() {
     const struct {
       const char* name;
-      std::function<void(PasteSafeTextEdit*)> paste;
+      std::function<void(BoundedTextEdit*)> paste;
     } ways[] = {
-        {"paste()", [](PasteSafeTextEdit* box) { box->paste(); }},
+        {"paste()", [](BoundedTextEdit* box) { box->paste(); }},
         {"Ctrl+V",
-         [](PasteSafeTextEdit* box) { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
+         [](BoundedTextEdit* box) { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
         {"Shift+Insert",
-         [](PasteSafeTextEdit* box) { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
+         [](BoundedTextEdit* box) { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
     };
     for (const ClipboardCase& c : Cases()) {
       for (const auto& way : ways) {
@@ -146,7 +146,7 @@ class PasteSafeTextEditTest : public QObject {
 
   // A drop offers its data for a look first: data with no text is refused.
   void dropWithoutTextIsRefused() {
-    struct Probe : PasteSafeTextEdit {
+    struct Probe : BoundedTextEdit {
       using PasteSafeTextEdit::canInsertFromMimeData;
     } probe;
     for (const ClipboardCase& c : Cases()) {

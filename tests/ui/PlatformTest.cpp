@@ -1,7 +1,8 @@
-// What the window needs and Qt lacks: error texts and displays, the guarded
-// event delivery, the carried styles, the results box's lines and bounds,
-// typed characters, the declared font.
+// The window's rules below its layout, and what Qt lacks: error texts and
+// displays, the guarded event delivery, the carried styles, the results box's
+// lines and bounds, typed characters.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,14 +13,13 @@
 #include <stdexcept>
 
 #include "tests/ui/UiTestSupport.h"
-#include "ui/platform/CharacterFilter.h"
-#include "ui/platform/DeclaredFont.h"
-#include "ui/platform/ErrorDisplay.h"
-#include "ui/platform/ErrorText.h"
+#include "ui/CardNumberKeyFilter.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/ErrorText.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/platform/ResultLines.h"
-#include "ui/platform/ResultsBounds.h"
-#include "ui/platform/StyleLoader.h"
+#include "ui/ResultLines.h"
+#include "ui/ResultsBounds.h"
+#include "ui/Style.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -53,8 +53,8 @@ class PlatformTest : public QObject {
   void failureInHandlerReachesDisplayAndLoopGoesOn();
   void lastResortBox();
 
-  void parseStyle_data();
-  void parseStyle();
+  void readPalette_data();
+  void readPalette();
   void carriedStyleIsFoundWhateverTheCase();
   void missingStyleShowsBoxAndKeepsLook();
   void unreadableStyleResourceThrows();
@@ -98,28 +98,28 @@ void PlatformTest::defaultErrorText_data() {
 void PlatformTest::defaultErrorText() {
   QFETCH(std::exception_ptr, failure);
   QFETCH(QString, expected);
-  QCOMPARE(DefaultErrorText(failure), expected);
+  QCOMPARE(lanxitong::defaultErrorText(failure), expected);
 }
 
 void PlatformTest::exceptionClassName() {
-  QCOMPARE(ExceptionClassName(std::make_exception_ptr(std::logic_error("x"))),
+  QCOMPARE(lanxitong::exceptionClassName(std::make_exception_ptr(std::logic_error("x"))),
            QStringLiteral("std::logic_error"));
-  QCOMPARE(ExceptionClassName(std::make_exception_ptr(StyleError("x"))),
+  QCOMPARE(lanxitong::exceptionClassName(std::make_exception_ptr(StyleError("x"))),
            QStringLiteral("lanxitong::StyleError"));
-  QCOMPARE(ExceptionClassName(std::make_exception_ptr(CustomFailure{})),
+  QCOMPARE(lanxitong::exceptionClassName(std::make_exception_ptr(CustomFailure{})),
            QStringLiteral("(anonymous namespace)::CustomFailure"));
 }
 
 void PlatformTest::lastResortText() {
   const QString text =
-      LastResortText(std::make_exception_ptr(StyleError("Bad style data")), "lanxitong");
+      lanxitong::lastResortText(std::make_exception_ptr(StyleError("Bad style data")), "lanxitong");
   QCOMPARE(text, QStringLiteral("Exception lanxitong::StyleError in module lanxitong.\n"
                                 "Bad style data."));
 }
 
 void PlatformTest::defaultErrorDisplayBox() {
   BoxCatcher catcher;
-  ShowError(std::make_exception_ptr(std::runtime_error("Disk full")));
+  showError(std::make_exception_ptr(std::runtime_error("Disk full")));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.caption, QString());
@@ -152,7 +152,7 @@ void PlatformTest::failureInHandlerReachesDisplayAndLoopGoesOn() {
 
 void PlatformTest::lastResortBox() {
   BoxCatcher catcher;
-  ShowLastResortError(std::make_exception_ptr(StyleError("Bad style data")));
+  showLastResortError(std::make_exception_ptr(StyleError("Bad style data")));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.caption, QStringLiteral("Application Error"));
@@ -166,51 +166,48 @@ void PlatformTest::lastResortBox() {
   QCOMPARE(box.buttons, QStringList{"OK"});
 }
 
-void PlatformTest::parseStyle_data() {
-  QTest::addColumn<QByteArray>("data");
+void PlatformTest::readPalette_data() {
+  QTest::addColumn<QByteArray>("json");
   QTest::addColumn<bool>("valid");
-  QTest::newRow("minimal") << QByteArray("LXSTYLE Plain\nstylesheet\n") << true;
-  QTest::newRow("palette and sheet")
-      << QByteArray(
-             "LXSTYLE Dark\n# c\n\npalette Window #101010\npalette Text Disabled #808080\n"
-             "stylesheet\nQWidget { color: red; }\n")
+  QTest::newRow("all and a group")
+      << QByteArray(R"({"All": {"Window": "#101010", "Text": "#f0f0f0"},
+                        "Disabled": {"Text": "#808080"}})")
       << true;
-  QTest::newRow("no header") << QByteArray("palette Window #101010\nstylesheet\n") << false;
-  QTest::newRow("no name") << QByteArray("LXSTYLE \nstylesheet\n") << false;
-  QTest::newRow("no stylesheet line") << QByteArray("LXSTYLE A\npalette Window #101010\n") << false;
-  QTest::newRow("unknown role") << QByteArray("LXSTYLE A\npalette Walls #101010\nstylesheet\n")
-                                << false;
-  QTest::newRow("unknown group") << QByteArray(
-                                        "LXSTYLE A\npalette Text Sleepy #101010\nstylesheet\n")
-                                 << false;
-  QTest::newRow("colour by name") << QByteArray("LXSTYLE A\npalette Text red\nstylesheet\n")
-                                  << false;
-  QTest::newRow("bad colour") << QByteArray("LXSTYLE A\npalette Text #12345z\nstylesheet\n")
-                              << false;
-  QTest::newRow("stray line") << QByteArray("LXSTYLE A\nhello\nstylesheet\n") << false;
+  QTest::newRow("a group before all") << QByteArray(
+      R"({"Disabled": {"Text": "#808080"}, "All": {"Window": "#101010", "Text": "#f0f0f0"}})")
+                                      << true;
+  QTest::newRow("empty object") << QByteArray("{}") << true;
+  QTest::newRow("unknown role") << QByteArray(R"({"All": {"Walls": "#101010"}})") << false;
+  QTest::newRow("unknown group") << QByteArray(R"({"Sleepy": {"Text": "#101010"}})") << false;
+  QTest::newRow("colour by name") << QByteArray(R"({"All": {"Text": "red"}})") << false;
+  QTest::newRow("bad colour") << QByteArray(R"({"All": {"Text": "#12345z"}})") << false;
+  QTest::newRow("colour no string") << QByteArray(R"({"All": {"Text": 7}})") << false;
+  QTest::newRow("group no object") << QByteArray(R"({"All": "#101010"})") << false;
+  QTest::newRow("array") << QByteArray("[]") << false;
+  QTest::newRow("not JSON") << QByteArray("palette Window #101010") << false;
   QTest::newRow("empty") << QByteArray() << false;
 }
 
-void PlatformTest::parseStyle() {
-  QFETCH(QByteArray, data);
+void PlatformTest::readPalette() {
+  QFETCH(QByteArray, json);
   QFETCH(bool, valid);
   if (!valid) {
-    QVERIFY_THROWS_EXCEPTION(StyleError, ParseStyle(data));
+    QVERIFY_THROWS_EXCEPTION(StyleError, lanxitong::readPalette(json));
     return;
   }
-  const StyleData style = ParseStyle(data);
-  QVERIFY(!style.name.isEmpty());
-  if (style.name == "Dark") {
-    QCOMPARE(style.palette.color(QPalette::Active, QPalette::Window), QColor("#101010"));
-    QCOMPARE(style.palette.color(QPalette::Disabled, QPalette::Text), QColor("#808080"));
-    QCOMPARE(style.styleSheet.trimmed(), QStringLiteral("QWidget { color: red; }"));
+  const QPalette palette = lanxitong::readPalette(json);
+  if (json.contains("Window")) {
+    // A group's own colour overrides the one for all, whatever their order.
+    QCOMPARE(palette.color(QPalette::Active, QPalette::Window), QColor("#101010"));
+    QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor("#f0f0f0"));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor("#808080"));
   }
 }
 
 void PlatformTest::carriedStyleIsFoundWhateverTheCase() {
   // The executable carries TabletDark; the lookup ignores letter case.
-  QVERIFY(TryApplyStyle("tabletDARK", true));
-  QCOMPARE(ActiveStyleName(), QStringLiteral("TabletDark"));
+  QVERIFY(applyStyle("tabletDARK", true));
+  QCOMPARE(activeStyleName(), QStringLiteral("TabletDark"));
   const QPalette palette = QApplication::palette();
   QVERIFY(palette.color(QPalette::Window).lightness() < 60);
   QVERIFY(palette.color(QPalette::Base).lightness() < 60);
@@ -223,9 +220,9 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   QTemporaryDir empty;
   QVERIFY(empty.isValid());
   const QString sheetBefore = qApp->styleSheet();
-  const QString activeBefore = ActiveStyleName();
+  const QString activeBefore = activeStyleName();
   BoxCatcher catcher;
-  QVERIFY(!TryApplyStyle("NoSuchStyle", true, empty.path()));
+  QVERIFY(!applyStyle("NoSuchStyle", true, empty.path()));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
   QCOMPARE(box.text, QStringLiteral("Style 'NoSuchStyle' not found"));
@@ -233,21 +230,31 @@ void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QStringList{"&Close"});
   QCOMPARE(qApp->styleSheet(), sheetBefore);
-  QCOMPARE(ActiveStyleName(), activeBefore);
+  QCOMPARE(activeStyleName(), activeBefore);
 
   // Without the dialog flag nothing is shown.
   BoxCatcher quiet;
-  QVERIFY(!TryApplyStyle("NoSuchStyle", false, empty.path()));
+  QVERIFY(!applyStyle("NoSuchStyle", false, empty.path()));
   QVERIFY(!quiet.Box().seen);
 }
 
 void PlatformTest::unreadableStyleResourceThrows() {
+  // A style's folder with a broken palette, and one with no style sheet.
   QTemporaryDir dir;
-  QFile broken(dir.filePath("BROKEN"));
+  QVERIFY(QDir(dir.path()).mkpath("Broken") && QDir(dir.path()).mkpath("Bare"));
+  QFile broken(dir.filePath("Broken/palette.json"));
   QVERIFY(broken.open(QIODevice::WriteOnly));
-  broken.write("not a style\n");
+  broken.write("not a palette\n");
   broken.close();
-  QVERIFY_THROWS_EXCEPTION(StyleError, TryApplyStyle("Other", true, dir.path()));
+  QFile sheet(dir.filePath("Broken/style.qss"));
+  QVERIFY(sheet.open(QIODevice::WriteOnly));
+  sheet.close();
+  QFile palette(dir.filePath("Bare/palette.json"));
+  QVERIFY(palette.open(QIODevice::WriteOnly));
+  palette.write("{}");
+  palette.close();
+  QVERIFY_THROWS_EXCEPTION(StyleError, applyStyle("broken", true, dir.path()));
+  QVERIFY_THROWS_EXCEPTION(StyleError, applyStyle("Bare", true, dir.path()));
 }
 
 void PlatformTest::appendResultLines_data() {
@@ -296,19 +303,19 @@ void PlatformTest::appendResultLines() {
   QFETCH(QString, after);
   QPlainTextEdit box;
   box.setPlainText(before);
-  AppendResultLines(&box, added);
+  lanxitong::appendResultLines(&box, added);
   QCOMPARE(box.toPlainText(), after);
 }
 
 void PlatformTest::appendResultLinesSuccessive() {
   QPlainTextEdit box;
-  AppendResultLines(&box, "a\r\nb\r\nc");
-  AppendResultLines(&box, "d\r\ne\r\nf");
+  lanxitong::appendResultLines(&box, "a\r\nb\r\nc");
+  lanxitong::appendResultLines(&box, "d\r\ne\r\nf");
   QCOMPARE(box.toPlainText(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
   QCOMPARE(box.document()->blockCount(), 7);  // six lines and the empty one after
   box.setPlainText("abc");
-  AppendResultLines(&box, "r");
-  AppendResultLines(&box, "s");
+  lanxitong::appendResultLines(&box, "r");
+  lanxitong::appendResultLines(&box, "s");
   QCOMPARE(box.toPlainText(), QStringLiteral("abc\nr\ns"));
   // The caret follows the text.
   QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
@@ -350,22 +357,22 @@ void PlatformTest::boundedAddedLines_data() {
   QTest::newRow("pair just inside") << Xs(L - 2) + pair + "y" << Xs(L - 2) + pair + cut;
   // Too many lines: those within the bounds, then how many were left out.
   QTest::newRow("one line too many")
-      << Lines("1", N + 1, "\r\n") << Lines("1", N, "\r\n") + OmittedLinesLine(1);
+      << Lines("1", N + 1, "\r\n") << Lines("1", N, "\r\n") + omittedLinesLine(1);
   QTest::newRow("a final break is no line") << Lines("1", N, "\n") + "2\r\n3\r4\n\n"
-                                            << Lines("1", N, "\n") + OmittedLinesLine(4);
+                                            << Lines("1", N, "\n") + omittedLinesLine(4);
   QTest::newRow("no final break") << Lines("1", N, "\n") + "2\r\n\r\r3"
-                                  << Lines("1", N, "\n") + OmittedLinesLine(4);
+                                  << Lines("1", N, "\n") + omittedLinesLine(4);
   QTest::newRow("only breaks") << QString(N + 1000, u'\n')
-                               << QString(N, u'\n') + OmittedLinesLine(1000);
+                               << QString(N, u'\n') + omittedLinesLine(1000);
   QTest::newRow("too many units") << Lines(Xs(L), ResultsBounds::kAddedUnits / L + 10, "\r\n")
                                   << Lines(Xs(L), ResultsBounds::kAddedUnits / L, "\r\n") +
-                                         OmittedLinesLine(10);
+                                         omittedLinesLine(10);
 }
 
 void PlatformTest::boundedAddedLines() {
   QFETCH(QString, text);
   QFETCH(QString, shown);
-  QCOMPARE(BoundedAddedLines(text), shown);
+  QCOMPARE(lanxitong::boundedAddedLines(text), shown);
 }
 
 void PlatformTest::oversizedResultKeepsAppendRules() {
@@ -373,16 +380,16 @@ void PlatformTest::oversizedResultKeepsAppendRules() {
   const QString cut(QChar(ResultsBounds::kCutMark));
   QPlainTextEdit box;
   box.setPlainText("abc");  // an unfinished last line
-  AppendResultLines(&box, Xs(L + 5) + "\r\n" + Xs(2 * L));
+  lanxitong::appendResultLines(&box, Xs(L + 5) + "\r\n" + Xs(2 * L));
   QCOMPARE(box.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut);
-  AppendResultLines(&box, "r");  // the result did not end with a break: a new line
+  lanxitong::appendResultLines(&box, "r");  // the result did not end with a break: a new line
   QCOMPARE(box.toPlainText(), "abc\n" + Xs(L) + cut + "\n" + Xs(L) + cut + "\nr");
 
   box.clear();
   const QString many = Lines("1", ResultsBounds::kAddedLines + 3, "\r\n");
-  AppendResultLines(&box, many);
-  AppendResultLines(&box, "r");
-  const QString shown = Lines("1", ResultsBounds::kAddedLines, "\n") + OmittedLinesLine(3);
+  lanxitong::appendResultLines(&box, many);
+  lanxitong::appendResultLines(&box, "r");
+  const QString shown = Lines("1", ResultsBounds::kAddedLines, "\n") + omittedLinesLine(3);
   QCOMPARE(box.toPlainText(), shown + "\nr\n");  // the omitted-lines line is finished too
   QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
 }
@@ -397,7 +404,7 @@ void PlatformTest::resultsBoxKeepsAtMostItsBounds() {
                                   ResultsBounds::kAddedUnits / ResultsBounds::kLineUnits, "\r\n");
   for (const QString& result : {mostLines, mostUnits}) {
     QPlainTextEdit box;
-    AppendResultLines(&box, "first");
+    lanxitong::appendResultLines(&box, "first");
     // All that was added: each result ends with a break, so an empty line follows it.
     QString all = QStringLiteral("first\n");
     const QString resultLines = QString(result).replace("\r\n", "\n") + "\n";
@@ -405,7 +412,7 @@ void PlatformTest::resultsBoxKeepsAtMostItsBounds() {
     int appends = 0;
     bool dropped = false;
     for (; appends < 12; ++appends) {
-      AppendResultLines(&box, result);
+      lanxitong::appendResultLines(&box, result);
       all += resultLines;
       QVERIFY(document->blockCount() <= ResultsBounds::kKeptLines);
       QVERIFY(document->characterCount() <= ResultsBounds::kKeptUnits);
@@ -415,7 +422,7 @@ void PlatformTest::resultsBoxKeepsAtMostItsBounds() {
       dropped = dropped || held.size() < all.size();
     }
     QVERIFY(dropped);
-    AppendResultLines(&box, "newest");
+    lanxitong::appendResultLines(&box, "newest");
     QVERIFY(document->toRawText()
                 .replace(QChar::ParagraphSeparator, u'\n')
                 .endsWith(resultLines + "newest\n"));
@@ -464,12 +471,12 @@ void PlatformTest::typedText() {
   QFETCH(QString, text);
   QFETCH(QString, typed);
   const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
-  QCOMPARE(TypedText(event), typed);
+  QCOMPARE(lanxitong::typedText(event), typed);
 }
 
 int main(int argc, char** argv) {
   int programNameOnly = 1;
-  GuardedApplication app(programNameOnly, argv);
+  GuardedApplication app(programNameOnly, argv, &showError);
   PlatformTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -34,8 +34,8 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
-#include "ui/platform/MessageBox.h"
-#include "ui/platform/ResultLines.h"
+#include "ui/MessageBox.h"
+#include "ui/ResultLines.h"
 #include "ui/platform/Translations.h"
 
 using namespace lanxitong;
@@ -256,7 +256,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       answered = !box->isVisible();
       if (!answered) box->reject();
     });
-    ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+    showMessage(QStringLiteral("请输入澜溪通卡号."));
     QVERIFY(answered);
     QVERIFY(W()->isQueryRunning());
   }
@@ -564,7 +564,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QPlainTextEdit box;
     box.resize(400, 200);
     box.show();
-    AppendResultLines(&box, text);
+    appendResultLines(&box, text);
     QCOMPARE(box.toPlainText(), plain);
     QCOMPARE(box.document()->blockCount(), int(plain.count(u'\n')) + 1);
     auto* layout = qobject_cast<QPlainTextDocumentLayout*>(box.document()->documentLayout());
@@ -614,10 +614,6 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(tabs);
     QVERIFY(tabs->childCount() >= 3);  // the tabs, then the scroll buttons
     QCOMPARE(tabs->child(1)->text(QAccessible::Name), QStringLiteral("说明"));
-    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(W()->versionField());
-    QVERIFY(version);
-    QVERIFY(version->state().invisible);
-    QVERIFY(!version->state().focusable || version->state().invisible);
   }
 
   // Qt's own texts follow the language when Qt has a translation for it; the

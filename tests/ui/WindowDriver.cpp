@@ -49,10 +49,9 @@
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
 #include "ui/platform/Display.h"
-#include "ui/platform/ErrorDisplay.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/platform/ShowCentred.h"
-#include "ui/platform/StyleLoader.h"
+#include "ui/Style.h"
 #include "ui/platform/Translations.h"
 
 using namespace lanxitong;
@@ -126,7 +125,7 @@ int main(int argc, char* argv[]) {
   }
 
   int programNameOnly = 1;
-  GuardedApplication application(programNameOnly, argv);
+  GuardedApplication application(programNameOnly, argv, &showError);
   MainWindow::Seams seams;
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };
   seams.queryCard = [host, port](std::u16string_view text, QueryCancel& cancel) {
@@ -134,7 +133,7 @@ int main(int argc, char* argv[]) {
   };
   seams.queryServer = AskedServer{QString::fromStdString(host), port, BuiltInServer().standIn};
   try {
-    SetUpApplication();
+    setUpApplication();
     MainWindow window(seams);
     if (card) {
       QTimer::singleShot(0, &window, [&] {
@@ -165,10 +164,10 @@ int main(int argc, char* argv[]) {
         window.queryButton()->click();
       });
     }
-    ShowCentred(&window);
+    window.showCentred();
     return application.exec();
   } catch (...) {
-    ShowLastResortError(std::current_exception());
+    showLastResortError(std::current_exception());
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 // program's application as main() makes it.
 #pragma once
 
+#include <QLineEdit>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,8 +15,8 @@
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
 #include "ui/platform/Display.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/platform/ShowCentred.h"
 
 namespace lanxitong::test {
 
@@ -67,7 +68,7 @@ class WindowFixture {
   // waiting until it is the active window.
   MainWindow* Start(MainWindow::Seams seams) {
     Build(std::move(seams));
-    ShowCentred(window_.get());
+    window_->showCentred();
     QApplication::setActiveWindow(window_.get());
     [this] { QVERIFY(QTest::qWaitForWindowActive(window_.get())); }();
     return window_.get();
@@ -103,8 +104,8 @@ class WindowFixture {
 #define LANXITONG_WINDOW_TEST_MAIN(TestClass)                         \
   int main(int argc, char** argv) {                                   \
     int programNameOnly = 1;                                          \
-    lanxitong::GuardedApplication application(programNameOnly, argv); \
-    lanxitong::SetUpApplication();                                    \
+    lanxitong::GuardedApplication application(programNameOnly, argv, &lanxitong::showError); \
+    lanxitong::setUpApplication();                                    \
     TestClass test;                                                   \
     return QTest::qExec(&test, argc, argv);                           \
   }

@@ -84,10 +84,9 @@ class WindowPasteTest : public QObject, private test::WindowFixture {
   Q_OBJECT
  private:
   // Every text control a user can paste into: the number box's edit, the
-  // results box, the notice, and the hidden version field.
+  // results box, the notice.
   QList<QWidget*> TextControls() const {
-    return {Window()->cardNumberBox()->lineEdit(), Window()->resultsView(), Window()->noticeView(),
-            Window()->versionField()};
+    return {Window()->cardNumberBox()->lineEdit(), Window()->resultsView(), Window()->noticeView()};
   }
   void ShowPageOf(QWidget* control) {
     Window()->pages()->setCurrentWidget(control == Window()->noticeView() ? Window()->noticePage()

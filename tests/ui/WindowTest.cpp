@@ -24,8 +24,7 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/Product.h"
-#include "ui/platform/ShowCentred.h"
-#include "ui/platform/StyleLoader.h"
+#include "ui/Style.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -108,13 +107,14 @@ class WindowTest : public QObject, private test::WindowFixture {
   }
 
   void versionFromOnePlace() {
-    // The hidden version field holds the product's version; the caption reads
-    // it, with nothing between title and version (the update link reads it
-    // too: updateLinkOpensMakerPage).
+    // The caption names the product and its version with nothing between
+    // (the update link reports the version too: updateLinkOpensMakerPage).
+    // No control holds the version: a hidden text box would carry it where
+    // a screen reader or a paste might meet it.
     MainWindow window(Seams());
-    QCOMPARE(window.versionField()->text(), kProductVersion.toString());
-    QCOMPARE(window.versionField()->text(), QStringLiteral("1.0"));
-    QCOMPARE(window.windowTitle(), kProductTitle.toString() + window.versionField()->text());
+    QCOMPARE(kProductVersion, QLatin1String("1.0"));
+    QCOMPARE(window.windowTitle(), kProductTitle.toString() + kProductVersion);
+    QVERIFY(window.findChildren<QLineEdit*>().size() == 1);  // the number box's edit
     QCOMPARE(kProductTitle.toString(), Title());
     QCOMPARE(kProductCode.toString(), QStringLiteral("lanxitong"));
     QCOMPARE(window.pages()->tabText(0), Title());
@@ -122,8 +122,6 @@ class WindowTest : public QObject, private test::WindowFixture {
 
   void controls() {
     Start();
-    QVERIFY(W()->versionField()->isHidden());
-    QCOMPARE(W()->versionField()->text(), QStringLiteral("1.0"));
     QVERIFY(W()->cardNumberBox()->isEditable());
     QCOMPARE(W()->cardNumberBox()->insertPolicy(), QComboBox::NoInsert);
     QCOMPARE(W()->cardNumberBox()->currentText(), QString());
@@ -134,8 +132,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     QVERIFY(!W()->resultsView()->isReadOnly());
     QVERIFY(!W()->noticeView()->isReadOnly());
     for (QWidget* w :
-         {static_cast<QWidget*>(W()->cardNumberBox()), static_cast<QWidget*>(W()->resultsView()),
-          static_cast<QWidget*>(W()->versionField())}) {
+         {static_cast<QWidget*>(W()->cardNumberBox()), static_cast<QWidget*>(W()->resultsView())}) {
       QCOMPARE(w->property("ImeName").toString(), QStringLiteral("中文(简体) - 百度输入法"));
     }
     QCOMPARE(W()->makerAddressLabel()->text(), QString::fromUtf8(MakerWebHost));
@@ -164,17 +161,21 @@ class WindowTest : public QObject, private test::WindowFixture {
     QVERIFY(panel->width() >= panel->sizeHint().width());
     QVERIFY(!W()->statusLine()->isSizeGripEnabled());
 
-    // The window's font, taken by the controls but not by the status line.
+    // The window's font, taken by the controls (those on the pages, which the
+    // dark style's sheet restyles, too) but not by the status line: 10
+    // points, 13 pixels at 96 dots per inch, with stand-ins where the family
+    // is missing.
     QCOMPARE(W()->font().families().value(0), QStringLiteral("微软雅黑"));
-    QVERIFY(W()->font().families().contains("Noto Sans CJK SC"));
-    QCOMPARE(W()->font().pixelSize(), 13);
-    // Known fault, seen since the tests start up as the program does: the
-    // dark style's application-wide style sheet restyles the text boxes, and
-    // they then show the application's font (12 px here), not the window's
-    // declared one. To be fixed with the style's move to a style sheet and
-    // palette of its own.
-    QEXPECT_FAIL("", "the style sheet drops the declared font of the text boxes", Continue);
-    QCOMPARE(QFontInfo(W()->noticeView()->font()).pixelSize(), 13);
+    // (Qt keeps the names of stand-ins in lower case.)
+    QVERIFY(QFont::substitutes(QStringLiteral("微软雅黑")).contains("Noto Sans CJK SC", Qt::CaseInsensitive));
+    QCOMPARE(QFontInfo(W()->font()).pixelSize(), 13);
+    for (QWidget* control : {static_cast<QWidget*>(W()->noticeView()),
+                             static_cast<QWidget*>(W()->resultsView()),
+                             static_cast<QWidget*>(W()->cardNumberBox()),
+                             static_cast<QWidget*>(W()->queryButton()), static_cast<QWidget*>(W()->quitButton()), static_cast<QWidget*>(W()->queryGroup()), static_cast<QWidget*>(W()->queryPage())}) {
+      QCOMPARE(control->font().families().value(0), QStringLiteral("微软雅黑"));
+      QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
+    }
     QVERIFY(W()->statusLine()->font().pixelSize() != 13 ||
             W()->statusLine()->font().families().value(0) != "微软雅黑");
   }
@@ -192,7 +193,6 @@ class WindowTest : public QObject, private test::WindowFixture {
     QTest::newRow("resultsView") << "resultsView" << QRect(3, 50, 406, 164);
     QTest::newRow("clearButton") << "clearButton" << QRect(302, 19, 59, 25);
     QTest::newRow("makerAddressLabel") << "makerAddressLabel" << QRect(123, 88, 110, 19);
-    QTest::newRow("versionField") << "versionField" << QRect(86, 256, 121, 27);
   }
   void geometry() {
     QFETCH(QString, name);
@@ -297,7 +297,7 @@ class WindowTest : public QObject, private test::WindowFixture {
 
   void styleIsDark() {
     // The program applies the carried style before creating its window.
-    QVERIFY(TryApplyStyle("TabletDark"));
+    QVERIFY(applyStyle("TabletDark"));
     Start();
     QVERIFY(W()->palette().color(QPalette::Window).lightness() < 60);
     QVERIFY(W()->palette().color(QPalette::WindowText).lightness() > 180);
@@ -315,7 +315,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     SaveNumber("777");
     const QByteArray before = IniBytes();
     MainWindow* window = Build(RecordingSeams());
-    ShowCentred(window);
+    window->showCentred();
     // Queued: runs once the loop runs.
     QMetaObject::invokeMethod(
         window,
@@ -333,7 +333,7 @@ class WindowTest : public QObject, private test::WindowFixture {
 
   void shownCentredInWorkArea() {
     MainWindow* window = Build(RecordingSeams());
-    ShowCentred(window);
+    window->showCentred();
     QRect shown;
     // Queued: runs once the loop runs, the window shown.
     QMetaObject::invokeMethod(
@@ -789,13 +789,10 @@ class WindowTest : public QObject, private test::WindowFixture {
     LinkRecorder recorder;
     QDesktopServices::setUrlHandler("http", &recorder, "open");
     QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
-    W()->versionField()->setText("2.0");
-    QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("http");
-    QCOMPARE(recorder.links.size(), 2);
+    QCOMPARE(recorder.links.size(), 1);
     const QString base = "http://" + QString::fromUtf8(MakerWebHost) + "/?v=lanxitong";
     QCOMPARE(recorder.links[0].toString(), base + "1.0");
-    QCOMPARE(recorder.links[1].toString(), base + "2.0");
   }
 };
 

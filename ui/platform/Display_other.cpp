@@ -1,8 +1,8 @@
-// DisplayFound where the window system is always there (Windows, macOS).
+// displayFound where the window system is always there (Windows, macOS).
 #include "ui/platform/Display.h"
 
 namespace lanxitong {
 
-bool DisplayFound() { return true; }
+bool displayFound() { return true; }
 
 }  // namespace lanxitong

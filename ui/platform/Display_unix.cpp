@@ -1,4 +1,4 @@
-// DisplayFound where Qt shows windows through an X11 or a Wayland server.
+// displayFound where Qt shows windows through an X11 or a Wayland server.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -61,7 +61,7 @@ bool X11Answers(const char* display) {
 
 }  // namespace
 
-bool DisplayFound() {
+bool displayFound() {
   // A platform chosen by name (offscreen, vnc, wayland...), or a Wayland
   // connection handed down by the parent: Qt reports what fails there.
   if (NonEmptyVariable("QT_QPA_PLATFORM") || NonEmptyVariable("WAYLAND_SOCKET")) return true;

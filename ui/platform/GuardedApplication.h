@@ -2,19 +2,29 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
+#include <functional>
 
 namespace lanxitong {
 
-// A QApplication whose event delivery is guarded: a failure that escapes the
-// delivery of one event (Qt does not let exceptions unwind through its loop)
-// is shown by the default error display (ShowError), and the loop goes on
-// with the next event.
+// A QApplication whose event delivery is guarded. Qt does not let an
+// exception unwind through its event loop: one that escapes an event handler
+// ends the program (std::terminate, after Qt's "Throwing exceptions from an
+// event handler is not supported" warning), on every platform. Here a failure
+// that escapes the delivery of one event is handed to `onFailure` instead,
+// and the loop goes on with the next event.
 class GuardedApplication : public QApplication {
   Q_OBJECT
  public:
-  using QApplication::QApplication;
+  using FailureHandler = std::function<void(std::exception_ptr)>;
+
+  // `onFailure` must not throw.
+  GuardedApplication(int& argc, char** argv, FailureHandler onFailure);
 
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  FailureHandler onFailure_;
 };
 
 }  // namespace lanxitong

@@ -9,6 +9,6 @@ namespace lanxitong {
 // the window manager the application's name (the executable's, "lanxitong")
 // instead. On X11 this sets the title properties of `window`'s native window
 // (which must exist) back to the empty text; elsewhere it does nothing.
-void ShowEmptyNativeTitle(QWidget* window);
+void showEmptyNativeTitle(QWidget* window);
 
 }  // namespace lanxitong

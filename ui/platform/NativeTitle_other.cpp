@@ -4,6 +4,6 @@
 
 namespace lanxitong {
 
-void ShowEmptyNativeTitle(QWidget*) {}
+void showEmptyNativeTitle(QWidget*) {}
 
 }  // namespace lanxitong

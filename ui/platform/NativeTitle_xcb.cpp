@@ -23,7 +23,7 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 
 }  // namespace
 
-void ShowEmptyNativeTitle(QWidget* window) {
+void showEmptyNativeTitle(QWidget* window) {
   // Other platforms than X11 (offscreen, Wayland) keep Qt's title.
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return;

@@ -1,42 +1,34 @@
 #include "ui/platform/PasteSafeTextEdit.h"
 
 #include <QMimeData>
-#include <QTextCursor>
-#include <QTextDocument>
 
-#include "ui/platform/ResultsBounds.h"
+#if QT_VERSION > QT_VERSION_CHECK(6, 4, 2)
+#pragma message("PasteSafeTextEdit: checked against Qt 6.4.2 only; see whether this Qt still crashes on a paste of no format")
+#endif
 
 namespace lanxitong {
 
 PasteSafeTextEdit::PasteSafeTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
-QString PastedText(const QMimeData* source) {
+QString pastedText(const QMimeData* source) {
   // text() asks for text/plain only; with no formats it answers empty.
   return source ? source->text() : QString();
 }
 
 bool PasteSafeTextEdit::canInsertFromMimeData(const QMimeData* source) const {
-  return !isReadOnly() && !PastedText(source).isEmpty();
+  return !isReadOnly() && !pastedText(source).isEmpty();
 }
 
 void PasteSafeTextEdit::insertFromMimeData(const QMimeData* source) {
   if (isReadOnly()) return;
-  const QString text = PastedText(source);
+  const QString text = pastedText(source);
   if (text.isEmpty()) return;
-  const QString bounded = BoundedAddedLines(text);
-  // MakeRoom counts the box's line breaks as "\n"; a CR LF pair is one.
-  QString breaks = bounded;
-  breaks.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  const int unitsBefore = document()->characterCount();
-  MakeRoom(this, breaks);
-  if (document()->characterCount() != unitsBefore) {
-    // The box was built anew from its newest lines; the paste goes at its end.
-    QTextCursor end = textCursor();
-    end.movePosition(QTextCursor::End);
-    setTextCursor(end);
-  }
+  insertPastedText(text);
+}
+
+void PasteSafeTextEdit::insertPastedText(const QString& text) {
   QMimeData own;
-  own.setText(bounded);
+  own.setText(text);
   QPlainTextEdit::insertFromMimeData(&own);
 }
 

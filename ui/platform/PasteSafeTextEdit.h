@@ -3,28 +3,30 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QtGlobal>
 
 class QMimeData;
 
 namespace lanxitong {
 
 // A QPlainTextEdit that takes only the text of what is pasted or dropped
-// (Ctrl+V, Shift+Insert, the context menu, a middle-click, a drop), within
-// the results box's bounds (ResultsBounds), and nothing when there is no text.
+// (Ctrl+V, Shift+Insert, the context menu, a middle-click, a drop), and
+// nothing when there is no text.
 //
-// Qt 6.4's QWidgetTextControl::insertFromMimeData reads formats().first()
-// without looking whether the list is empty, so a clipboard that offers no
-// format at all crashes the plain control (SIGSEGV at address 0x10). On X11
-// that is the clipboard as it is when no program owns it (right after login,
-// or after the copying program has exited); in-process it is a QMimeData with
-// nothing set. Each format query on X11 asks the server again, so the formats
-// may also vanish between two queries while a paste is under way. Here the
-// text is read once and Qt's insertion is handed a copy made of that text
-// alone, which always has exactly one format.
+// Cause: QWidgetTextControl::insertFromMimeData reads formats().first()
+// without looking whether the list is empty. Symptom: a paste from a
+// clipboard that offers no format at all crashes the plain control (SIGSEGV
+// at address 0x10). Platform: every one; on X11 that is the clipboard as it
+// is when no program owns it (right after login, or after the copying program
+// has exited); anywhere in-process it is a QMimeData with nothing set. Each
+// format query on X11 also asks the server again, so the formats may vanish
+// between two queries while a paste is under way. Here the text is read once
+// and Qt's insertion is handed a copy made of that text alone, which always
+// has exactly one format.
 //
-// A pasted line is as costly to lay out as an appended one (a 1 MB line took
-// minutes), so pasted text is bounded as a result is (BoundedAddedLines), and
-// room is made in the box first (MakeRoom).
+// Seen in Qt 6.4.2 (Debian 12), the Qt this program is built and tested with.
+// A build with a newer Qt says so (PasteSafeTextEdit.cpp), so that whoever
+// moves to it checks whether the crash is gone before dropping the class.
 class PasteSafeTextEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -32,11 +34,15 @@ class PasteSafeTextEdit : public QPlainTextEdit {
 
  protected:
   bool canInsertFromMimeData(const QMimeData* source) const override;
-  void insertFromMimeData(const QMimeData* source) override;
+  void insertFromMimeData(const QMimeData* source) final;
+
+  // Inserts `text`, read once from a paste or drop and never empty, at the
+  // caret as Qt would; a subclass may shape it first.
+  virtual void insertPastedText(const QString& text);
 };
 
 // The text that a paste of `source` puts into a plain-text box: its plain
 // text, empty when it has none or when `source` is null.
-QString PastedText(const QMimeData* source);
+QString pastedText(const QMimeData* source);
 
 }  // namespace lanxitong

@@ -35,7 +35,7 @@
 #include "tests/ui/soak/SoakServer.h"
 #include "tests/ui/soak/SoakWindow.h"
 #include "ui/StatusTexts.h"
-#include "ui/platform/ResultsBounds.h"
+#include "ui/ResultsBounds.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>) && \

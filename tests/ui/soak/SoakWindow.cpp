@@ -5,13 +5,13 @@
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/platform/ShowCentred.h"
+#include "ui/ErrorDisplay.h"
 
 namespace lanxitong::soak {
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
-  auto application = std::make_unique<GuardedApplication>(argc, argv);
-  SetUpApplication();
+  auto application = std::make_unique<GuardedApplication>(argc, argv, &showError);
+  setUpApplication();
   return application;
 }
 
@@ -30,7 +30,7 @@ SoakWindow::SoakWindow(Seams seams) {
   };
   windowSeams.openLink = seams.openLink;
   impl_ = std::make_unique<Impl>(std::move(windowSeams));
-  ShowCentred(&impl_->window);
+  impl_->window.showCentred();
 }
 
 SoakWindow::~SoakWindow() = default;

@@ -11,10 +11,10 @@ namespace lanxitong {
 // or Esc closes it). The text is plain text. An empty caption is shown empty
 // (Qt alone would show the program's name there). Returns when the box is
 // closed.
-void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
              const QString& buttonText);
 
 // The plain message box: no icon, one button "OK", an empty caption.
-void ShowMessage(const QString& text);
+void showMessage(const QString& text);
 
 }  // namespace lanxitong

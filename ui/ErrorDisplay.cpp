@@ -1,4 +1,4 @@
-#include "ui/platform/ErrorDisplay.h"
+#include "ui/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -7,24 +7,24 @@
 #include <QString>
 #include <cstdio>
 
-#include "ui/platform/ErrorText.h"
-#include "ui/platform/MessageBox.h"
+#include "ui/ErrorText.h"
+#include "ui/MessageBox.h"
 
 namespace lanxitong {
 
-void ShowError(std::exception_ptr failure) noexcept {
+void showError(std::exception_ptr failure) noexcept {
   try {
-    ShowBox(QMessageBox::Critical, QString(), DefaultErrorText(failure), QStringLiteral("OK"));
+    showBox(QMessageBox::Critical, QString(), defaultErrorText(failure), QStringLiteral("OK"));
   } catch (...) {
     // A failure to report a failure (out of memory) leaves nothing to report with.
   }
 }
 
-void ShowLastResortError(std::exception_ptr failure) {
+void showLastResortError(std::exception_ptr failure) {
   const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  const QString text = LastResortText(failure, exe);
+  const QString text = lastResortText(failure, exe);
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    ShowBox(QMessageBox::Critical, QStringLiteral("Application Error"), text, QStringLiteral("OK"));
+    showBox(QMessageBox::Critical, QStringLiteral("Application Error"), text, QStringLiteral("OK"));
   } else {
     std::fprintf(stderr, "Application Error: %s\n", text.toUtf8().constData());
   }

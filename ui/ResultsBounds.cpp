@@ -1,4 +1,4 @@
-#include "ui/platform/ResultsBounds.h"
+#include "ui/ResultsBounds.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -8,7 +8,7 @@
 
 namespace lanxitong {
 
-QString OmittedLinesLine(qsizetype omitted) {
+QString omittedLinesLine(qsizetype omitted) {
   return QStringLiteral("%1（另有 %2 行未显示）").arg(QChar(ResultsBounds::kCutMark)).arg(omitted);
 }
 
@@ -40,7 +40,7 @@ qsizetype CountBreaks(const char16_t* units, qsizetype from, qsizetype size) {
 
 }  // namespace
 
-QString BoundedAddedLines(const QString& text) {
+QString boundedAddedLines(const QString& text) {
   const qsizetype size = text.size();
   if (size <= ResultsBounds::kLineUnits) return text;
   const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
@@ -57,7 +57,7 @@ QString BoundedAddedLines(const QString& text) {
       // The lines from `start` on; a break that ends the text starts no line.
       qsizetype omitted = CountBreaks(units, start, size);
       if (!IsBreak(units[size - 1])) ++omitted;
-      shown += OmittedLinesLine(omitted);  // after the break of the last line shown
+      shown += omittedLinesLine(omitted);  // after the break of the last line shown
       changed = true;
       break;
     }
@@ -82,7 +82,7 @@ QString BoundedAddedLines(const QString& text) {
   return changed ? shown : text;
 }
 
-void MakeRoom(QPlainTextEdit* box, const QString& added) {
+void makeRoom(QPlainTextEdit* box, const QString& added) {
   QTextDocument* document = box->document();
   const qsizetype addedLines = added.count(u'\n');
   if (document->blockCount() + addedLines <= ResultsBounds::kKeptLines &&

@@ -1,4 +1,4 @@
-#include "ui/platform/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QPushButton>
 
@@ -6,7 +6,7 @@
 
 namespace lanxitong {
 
-void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
              const QString& buttonText) {
   QMessageBox box(icon, caption, text, QMessageBox::NoButton);
   QPushButton* button = box.addButton(buttonText, QMessageBox::AcceptRole);
@@ -16,14 +16,14 @@ void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text
   box.setTextFormat(Qt::PlainText);
   if (caption.isEmpty()) {
     box.winId();  // the native window, with Qt's title
-    ShowEmptyNativeTitle(&box);
+    showEmptyNativeTitle(&box);
   }
   // With no parent, the box centres itself in the work area of the screen.
   box.exec();
 }
 
-void ShowMessage(const QString& text) {
-  ShowBox(QMessageBox::NoIcon, QString(), text, QStringLiteral("OK"));
+void showMessage(const QString& text) {
+  showBox(QMessageBox::NoIcon, QString(), text, QStringLiteral("OK"));
 }
 
 }  // namespace lanxitong

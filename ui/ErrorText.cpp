@@ -1,4 +1,4 @@
-#include "ui/platform/ErrorText.h"
+#include "ui/ErrorText.h"
 
 #include <cstdlib>
 #include <optional>
@@ -46,18 +46,18 @@ QString Demangled(const char* name) {
 
 }  // namespace
 
-QString ExceptionMessage(std::exception_ptr failure) {
+QString exceptionMessage(std::exception_ptr failure) {
   if (!failure) return QString();
   return KnownMessage(failure).value_or(QStringLiteral("Unknown exception"));
 }
 
-QString DefaultErrorText(std::exception_ptr failure) {
-  QString text = ExceptionMessage(failure);
+QString defaultErrorText(std::exception_ptr failure) {
+  QString text = exceptionMessage(failure);
   if (!text.isEmpty() && text.back().unicode() > u'.') text += u'.';
   return text;
 }
 
-QString ExceptionClassName(std::exception_ptr failure) {
+QString exceptionClassName(std::exception_ptr failure) {
   if (!failure) return QStringLiteral("Unknown");
   try {
     std::rethrow_exception(failure);
@@ -72,9 +72,9 @@ QString ExceptionClassName(std::exception_ptr failure) {
   }
 }
 
-QString LastResortText(std::exception_ptr failure, const QString& exeFileName) {
+QString lastResortText(std::exception_ptr failure, const QString& exeFileName) {
   return QStringLiteral("Exception %1 in module %2.\n%3")
-      .arg(ExceptionClassName(failure), exeFileName, DefaultErrorText(failure));
+      .arg(exceptionClassName(failure), exeFileName, defaultErrorText(failure));
 }
 
 }  // namespace lanxitong

@@ -24,6 +24,6 @@ namespace lanxitong {
 // Far beyond any real result, the text is shortened and the box's oldest
 // lines dropped (ResultsBounds), so that appending takes a bounded time and the
 // box a bounded memory whatever `text` is.
-void AppendResultLines(QPlainTextEdit* box, const QString& text);
+void appendResultLines(QPlainTextEdit* box, const QString& text);
 
 }  // namespace lanxitong

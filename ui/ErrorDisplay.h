@@ -9,23 +9,23 @@
 namespace lanxitong {
 
 // The default error display: a modal box centred on the screen with the error
-// icon, one button "OK", an empty caption and DefaultErrorText as its text.
+// icon, one button "OK", an empty caption and defaultErrorText as its text.
 // Returns when the box is closed. Never throws.
-void ShowError(std::exception_ptr failure) noexcept;
+void showError(std::exception_ptr failure) noexcept;
 
 // The last-resort box: captioned "Application Error", error icon, one OK
-// button, LastResortText as text; on standard error when there is no GUI
+// button, lastResortText as text; on standard error when there is no GUI
 // application.
-void ShowLastResortError(std::exception_ptr failure);
+void showLastResortError(std::exception_ptr failure);
 
-// Runs one event handler; a failure that escapes it goes to ShowError, so
+// Runs one event handler; a failure that escapes it goes to showError, so
 // that no failure unwinds through the toolkit.
 template <class F>
-void ReportFailures(F&& handler) noexcept {
+void reportFailures(F&& handler) noexcept {
   try {
     std::forward<F>(handler)();
   } catch (...) {
-    ShowError(std::current_exception());
+    showError(std::current_exception());
   }
 }
 

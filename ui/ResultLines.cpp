@@ -1,22 +1,22 @@
-#include "ui/platform/ResultLines.h"
+#include "ui/ResultLines.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "ui/platform/ResultsBounds.h"
+#include "ui/ResultsBounds.h"
 
 namespace lanxitong {
 
-void AppendResultLines(QPlainTextEdit* box, const QString& text) {
+void appendResultLines(QPlainTextEdit* box, const QString& text) {
   // Only CR LF, a lone CR and a lone LF end a line. The box's document would
   // also break a line at U+2028 and U+2029 and start a block at its frame
   // marks U+FDD0 and U+FDD1, so these are put in as characters that do not
   // break: the separators as no-break spaces, the marks (noncharacters) as
   // U+FFFD. The text is bounded first, so the rest of the work has a bounded
   // text to do.
-  const QString bounded = BoundedAddedLines(text);
+  const QString bounded = boundedAddedLines(text);
   QString lines;
   lines.reserve(bounded.size());
   for (qsizetype i = 0; i < bounded.size(); ++i) {
@@ -37,7 +37,7 @@ void AppendResultLines(QPlainTextEdit* box, const QString& text) {
   const QString added =
       lastLineEmpty ? lines + u'\n' : (lines.isEmpty() ? QStringLiteral("\n\n") : u'\n' + lines);
 
-  MakeRoom(box, added);
+  makeRoom(box, added);
   QTextCursor cursor = box->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(added);

@@ -22,7 +22,7 @@ struct ResultsBounds {
   // Units of one shown line; a longer line is cut there and ends in kCutMark.
   static constexpr qsizetype kLineUnits = 10'000;
   // Lines and units that one added text shows; in place of the rest comes one
-  // line that tells how many lines were left out (OmittedLinesLine).
+  // line that tells how many lines were left out (omittedLinesLine).
   static constexpr qsizetype kAddedLines = 20'000;
   static constexpr qsizetype kAddedUnits = 1'000'000;
   // Lines and units that the box keeps. When an added text would take it
@@ -43,15 +43,15 @@ struct ResultsBounds {
 };
 
 // The line that stands for `omitted` lines left out of an added text.
-QString OmittedLinesLine(qsizetype omitted);
+QString omittedLinesLine(qsizetype omitted);
 
 // `text` within the bounds of one added text. Its lines end at CR LF, a lone
 // CR or a lone LF, as the box's lines do. Lines longer than kLineUnits are
 // cut; once the lines shown reach kAddedLines or kAddedUnits, the rest is
-// replaced by OmittedLinesLine (on a line of its own, with no break after it). The breaks that stay
+// replaced by omittedLinesLine (on a line of its own, with no break after it). The breaks that stay
 // are left as they were. A text within the bounds comes back unchanged. Linear in the length of
 // `text`.
-QString BoundedAddedLines(const QString& text);
+QString boundedAddedLines(const QString& text);
 
 // Makes room in `box` for `added` (its line breaks "\n"): when the box
 // with `added` would hold more than kKeptLines lines or kKeptUnits units,
@@ -59,6 +59,6 @@ QString BoundedAddedLines(const QString& text);
 // always does). The document is then built anew from them, which is what
 // lets the control release the dropped text (it keeps removed text for its
 // undo history); the undo history, the caret and the selection start afresh.
-void MakeRoom(QPlainTextEdit* box, const QString& added);
+void makeRoom(QPlainTextEdit* box, const QString& added);
 
 }  // namespace lanxitong
