@@ -93,8 +93,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
 
   // The product's name and version.
   ui_->versionField->setText(kProductVersion.toString());
-  setWindowTitle(kProductTitle.toString() + ui_->versionField->text());
-  ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), kProductTitle.toString());
+  setWindowTitle(tr("%1%2", "the window's title: the product's title, then its version")
+                     .arg(ProductTitle(), ui_->versionField->text()));
+  ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), ProductTitle());
   ReportFailures([this] { restoreCardNumber(); });
 }
 
@@ -144,7 +145,7 @@ void MainWindow::query() {
     if (queryRunner_->isRunning()) return;
     const QString text = ui_->cardNumberBox->currentText();
     if (text.isEmpty()) {
-      ShowMessage(QStringLiteral("请输入澜溪通卡号."));
+      ShowMessage(tr("请输入澜溪通卡号."));
       return;
     }
     // Saved before the query, unchanged; a failure here ends the command.

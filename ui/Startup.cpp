@@ -2,15 +2,15 @@
 
 #include <QString>
 
+#include "ui/Translations.h"
 #include "ui/platform/Display.h"
 #include "ui/platform/StyleLoader.h"
-#include "ui/platform/Translations.h"
 
 namespace lanxitong {
 
 void SetUpApplication() {
   SetDesktopIdentity();
-  InstallQtTranslations();
+  InstallTranslations(UserLanguage());
   TryApplyStyle(QStringLiteral("TabletDark"));
 }
 

@@ -34,9 +34,9 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
+#include "ui/Translations.h"
 #include "ui/platform/MessageBox.h"
 #include "ui/platform/ResultLines.h"
-#include "ui/platform/Translations.h"
 
 using namespace lanxitong;
 using namespace std::chrono_literals;

@@ -48,12 +48,12 @@
 #include "query/QueryCard.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
+#include "ui/Translations.h"
 #include "ui/platform/Display.h"
 #include "ui/platform/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/platform/ShowCentred.h"
 #include "ui/platform/StyleLoader.h"
-#include "ui/platform/Translations.h"
 
 using namespace lanxitong;
 
