@@ -60,7 +60,7 @@ const WindowTexts kEnglish{
     QStringLiteral("Card no."),
     QStringLiteral("Notice"),
     QStringLiteral("About"),
-    QStringLiteral("Contact us: click “Update” to visit our home page. Feedback is welcome"),
+    QStringLiteral("Contact us: click “Update” for our home page. Feedback welcome"),
     QStringLiteral("Please note:\n1. The results of this query service"),
     QStringLiteral("Please enter a Lanxitong card number."),
     QStringLiteral("No information found for this card"),

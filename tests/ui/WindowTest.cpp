@@ -114,8 +114,8 @@ class WindowTest : public QObject, private test::WindowFixture {
     MainWindow window(Seams());
     QCOMPARE(window.versionField()->text(), kProductVersion.toString());
     QCOMPARE(window.versionField()->text(), QStringLiteral("1.0"));
-    QCOMPARE(window.windowTitle(), kProductTitle.toString() + window.versionField()->text());
-    QCOMPARE(kProductTitle.toString(), Title());
+    QCOMPARE(window.windowTitle(), ProductTitle() + window.versionField()->text());
+    QCOMPARE(ProductTitle(), Title());
     QCOMPARE(kProductCode.toString(), QStringLiteral("lanxitong"));
     QCOMPARE(window.pages()->tabText(0), Title());
   }

@@ -5,7 +5,7 @@
     <name>MainWindow</name>
     <message>
         <source>联系我们：点击“软件更新”访问主页，欢迎提出意见和建议</source>
-        <translation>Contact us: click “Update” to visit our home page. Feedback is welcome</translation>
+        <translation>Contact us: click “Update” for our home page. Feedback welcome</translation>
     </message>
     <message>
         <source>退出</source>
