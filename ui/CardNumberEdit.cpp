@@ -17,7 +17,7 @@ namespace lanxitong {
 
 namespace {
 
-QString FirstLineOf(const QString& text) {
+QString firstLineOf(const QString& text) {
   const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
                                   static_cast<std::size_t>(text.size()));
   return text.left(static_cast<qsizetype>(UpToFirstLineBreak(units).size()));
@@ -30,7 +30,7 @@ CardNumberEdit::CardNumberEdit(QWidget* parent) : QLineEdit(parent) {}
 void CardNumberEdit::pasteFirstLine(QClipboard::Mode mode) {
   if (isReadOnly()) return;
   // text() is empty when nothing holds the clipboard or it holds no text.
-  const QString line = FirstLineOf(QGuiApplication::clipboard()->text(mode));
+  const QString line = firstLineOf(QGuiApplication::clipboard()->text(mode));
   // As QLineEdit's own paste: an empty text still replaces a selection.
   if (line.isEmpty() && !hasSelectedText()) return;
   insert(line);
@@ -82,7 +82,7 @@ void CardNumberEdit::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
   const QString text = data ? data->text() : QString();
   QMimeData firstLine;
-  firstLine.setText(FirstLineOf(text));
+  firstLine.setText(firstLineOf(text));
   QDropEvent cut(event->position(), event->possibleActions(), &firstLine, event->buttons(),
                  event->modifiers(), event->type());
   cut.setDropAction(event->dropAction());

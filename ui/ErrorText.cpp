@@ -1,5 +1,6 @@
 #include "ui/ErrorText.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <optional>
 #include <typeinfo>
@@ -14,7 +15,7 @@ namespace {
 
 // The message of a failure of a known class, looking through nested failures
 // for the innermost non-empty one; nullopt for a failure of no known class.
-std::optional<QString> KnownMessage(const std::exception_ptr& failure) {
+std::optional<QString> knownMessage(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
@@ -22,7 +23,7 @@ std::optional<QString> KnownMessage(const std::exception_ptr& failure) {
     try {
       std::rethrow_if_nested(e);
     } catch (...) {
-      std::optional<QString> inner = KnownMessage(std::current_exception());
+      std::optional<QString> inner = knownMessage(std::current_exception());
       if (inner && !inner->isEmpty()) return inner;
     }
     return own;
@@ -31,7 +32,7 @@ std::optional<QString> KnownMessage(const std::exception_ptr& failure) {
   }
 }
 
-QString Demangled(const char* name) {
+QString demangled(const char* name) {
 #if defined(__GNUG__)
   int status = 0;
   char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
@@ -48,7 +49,8 @@ QString Demangled(const char* name) {
 
 QString exceptionMessage(std::exception_ptr failure) {
   if (!failure) return QString();
-  return KnownMessage(failure).value_or(QStringLiteral("Unknown exception"));
+  return knownMessage(failure).value_or(
+      QCoreApplication::translate("lanxitong::ErrorDisplay", "Unknown exception"));
 }
 
 QString defaultErrorText(std::exception_ptr failure) {
@@ -62,18 +64,18 @@ QString exceptionClassName(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return Demangled(typeid(e).name());
+    return demangled(typeid(e).name());
   } catch (...) {
 #if defined(__GNUG__)
     if (const std::type_info* type = abi::__cxa_current_exception_type())
-      return Demangled(type->name());
+      return demangled(type->name());
 #endif
     return QStringLiteral("Unknown");
   }
 }
 
 QString lastResortText(std::exception_ptr failure, const QString& exeFileName) {
-  return QStringLiteral("Exception %1 in module %2.\n%3")
+  return QCoreApplication::translate("lanxitong::ErrorDisplay", "Exception %1 in module %2.\n%3")
       .arg(exceptionClassName(failure), exeFileName, defaultErrorText(failure));
 }
 

@@ -19,11 +19,11 @@
 #include "settings/IniFile.h"
 #include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
-#include "ui/Product.h"
-#include "ui/StatusTexts.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/MessageBox.h"
+#include "ui/Product.h"
 #include "ui/ResultLines.h"
+#include "ui/StatusTexts.h"
 #include "ui_MainWindow.h"
 
 namespace lanxitong {
@@ -44,7 +44,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       return QueryCard(text, cancel);
     };
   }
-  if (seams_.queryServer.host.isEmpty()) seams_.queryServer = BuiltInServer();
+  if (seams_.queryServer.host.isEmpty()) seams_.queryServer = builtInServer();
   if (!seams_.openLink) {
     seams_.openLink = [](const QString& link) {
       return QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
@@ -97,8 +97,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   CardNumberKeyFilter::install(ui_->cardNumberBox);
 
   // The product's name and version.
-  setWindowTitle(kProductTitle.toString() + kProductVersion);
-  ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), kProductTitle.toString());
+  setWindowTitle(tr("%1%2", "the window's title: the product's title, then its version")
+                     .arg(productTitle(), kProductVersion));
+  ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), productTitle());
   reportFailures([this] { restoreCardNumber(); });
 }
 
@@ -163,14 +164,14 @@ void MainWindow::query() {
     if (queryRunner_->isRunning()) return;
     const QString text = ui_->cardNumberBox->currentText();
     if (text.isEmpty()) {
-      showMessage(QStringLiteral("请输入澜溪通卡号."));
+      showMessage(tr("请输入澜溪通卡号."));
       return;
     }
     // Saved before the query, unchanged; a failure here ends the command.
     IniFile(PrepareSettingsWrite(settingsLocation()))
         .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-    ui_->statusLabel->setText(QueryRunningText(text));
+    ui_->statusLabel->setText(queryRunningText(text));
     setQueryControlsBusy(true);
     queryRunner_->start(seams_.queryCard, text.toStdU16String());
   });
@@ -188,10 +189,10 @@ void MainWindow::showOutcome(const QueryOutcome& outcome) {
         appendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome.answer));
         found = true;
       } else {
-        status = CardNotFoundText();
+        status = cardNotFoundText();
       }
     } catch (...) {
-      status = QueryFailureText(std::current_exception(), seams_.queryServer);
+      status = queryFailureText(std::current_exception(), seams_.queryServer);
     }
     ui_->statusLabel->setText(status);
     // The outcome takes the focus, which is how a screen reader comes to say
@@ -217,8 +218,8 @@ void MainWindow::setQueryControlsBusy(bool busy) {
   // The focus leaves the controls about to be disabled for the status line,
   // which tells what runs; Qt would hand it on to 退出, where an impatient
   // second Enter would end the program.
-  if (busy && (ui_->queryGroup->isAncestorOf(focusWidget()) ||
-               focusWidget() == ui_->updateButton)) {
+  if (busy &&
+      (ui_->queryGroup->isAncestorOf(focusWidget()) || focusWidget() == ui_->updateButton)) {
     ui_->statusLabel->setFocus(Qt::OtherFocusReason);
   }
   ui_->queryGroup->setEnabled(!busy);
@@ -244,7 +245,7 @@ void MainWindow::openUpdatePage() {
   reportFailures([this] {
     const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
                          QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
-    if (!seams_.openLink(link)) ui_->statusLabel->setText(NoBrowserText(link));
+    if (!seams_.openLink(link)) ui_->statusLabel->setText(noBrowserText(link));
   });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "ui/platform/NativeTitle.h"
@@ -23,7 +24,8 @@ void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text
 }
 
 void showMessage(const QString& text) {
-  showBox(QMessageBox::NoIcon, QString(), text, QStringLiteral("OK"));
+  showBox(QMessageBox::NoIcon, QString(), text,
+          QCoreApplication::translate("lanxitong::MessageBox", "OK"));
 }
 
 }  // namespace lanxitong

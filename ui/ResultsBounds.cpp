@@ -1,5 +1,6 @@
 #include "ui/ResultsBounds.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -9,26 +10,29 @@
 namespace lanxitong {
 
 QString omittedLinesLine(qsizetype omitted) {
-  return QStringLiteral("%1（另有 %2 行未显示）").arg(QChar(ResultsBounds::kCutMark)).arg(omitted);
+  return QCoreApplication::translate("lanxitong::ResultsBounds", "%1（另有 %2 行未显示）",
+                                     "stands for lines of a result left out")
+      .arg(QChar(ResultsBounds::kCutMark))
+      .arg(omitted);
 }
 
 namespace {
 
-bool IsBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+bool isBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 
 // Position of the next line break at or after `from`, or `size`.
-qsizetype NextBreak(const char16_t* units, qsizetype from, qsizetype size) {
-  while (from < size && !IsBreak(units[from])) ++from;
+qsizetype nextBreak(const char16_t* units, qsizetype from, qsizetype size) {
+  while (from < size && !isBreak(units[from])) ++from;
   return from;
 }
 
 // Units of the break at `at`: 2 for CR LF, else 1.
-qsizetype BreakLength(const char16_t* units, qsizetype at, qsizetype size) {
+qsizetype breakLength(const char16_t* units, qsizetype at, qsizetype size) {
   return units[at] == u'\r' && at + 1 < size && units[at + 1] == u'\n' ? 2 : 1;
 }
 
 // Line breaks in [from, size), CR LF counted once.
-qsizetype CountBreaks(const char16_t* units, qsizetype from, qsizetype size) {
+qsizetype countBreaks(const char16_t* units, qsizetype from, qsizetype size) {
   qsizetype breaks = 0;
   for (qsizetype at = from; at < size; ++at) {
     // An LF ends a line; so does a CR that no LF follows.
@@ -55,13 +59,13 @@ QString boundedAddedLines(const QString& text) {
     if (start < size &&
         (shownLines >= ResultsBounds::kAddedLines || shown.size() >= ResultsBounds::kAddedUnits)) {
       // The lines from `start` on; a break that ends the text starts no line.
-      qsizetype omitted = CountBreaks(units, start, size);
-      if (!IsBreak(units[size - 1])) ++omitted;
+      qsizetype omitted = countBreaks(units, start, size);
+      if (!isBreak(units[size - 1])) ++omitted;
       shown += omittedLinesLine(omitted);  // after the break of the last line shown
       changed = true;
       break;
     }
-    const qsizetype end = NextBreak(units, start, size);
+    const qsizetype end = nextBreak(units, start, size);
     qsizetype length = end - start;
     if (length > ResultsBounds::kLineUnits) {
       length = ResultsBounds::kLineUnits;
@@ -75,9 +79,9 @@ QString boundedAddedLines(const QString& text) {
     }
     ++shownLines;
     if (end == size) break;
-    const qsizetype breakLength = BreakLength(units, end, size);
-    shown.append(QStringView(units + end, breakLength));  // as it came
-    start = end + breakLength;
+    const qsizetype breakUnits = breakLength(units, end, size);
+    shown.append(QStringView(units + end, breakUnits));  // as it came
+    start = end + breakUnits;
   }
   return changed ? shown : text;
 }

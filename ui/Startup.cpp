@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "ui/Style.h"
-#include "ui/platform/Translations.h"
+#include "ui/Translations.h"
 
 namespace lanxitong {
 
@@ -30,11 +30,10 @@ void setDesktopIdentity() {
 // family under its Latin name, or the usual Chinese fonts of Linux and macOS,
 // stand in for it.
 void substituteWindowFont() {
-  QFont::insertSubstitutions(
-      QStringLiteral("微软雅黑"),
-      {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-       QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-       QStringLiteral("PingFang SC"), QStringLiteral("Sans Serif")});
+  QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                             {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                              QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                              QStringLiteral("PingFang SC"), QStringLiteral("Sans Serif")});
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ void substituteWindowFont() {
 void setUpApplication() {
   setDesktopIdentity();
   substituteWindowFont();
-  InstallQtTranslations();
+  installTranslations(userLanguage());
   applyStyle(QStringLiteral("TabletDark"));
 }
 

@@ -7,10 +7,10 @@
 namespace lanxitong {
 
 // While the query of `number` (the box's text) runs: "正在查询 <number>…".
-QString QueryRunningText(const QString& number);
+QString queryRunningText(const QString& number);
 
 // The server's page is no result page.
-QString CardNotFoundText();
+QString cardNotFoundText();
 
 // The server a query asks, as the status line names it.
 struct AskedServer {
@@ -22,7 +22,7 @@ struct AskedServer {
 };
 
 // The server this build asks.
-AskedServer BuiltInServer();
+AskedServer builtInServer();
 
 // The one place where a failure of the query becomes words for the user: its
 // kind, short and plain (no connection, no answer in time, an error status
@@ -30,9 +30,9 @@ AskedServer BuiltInServer();
 // answer in time name `server` (host and port), and say so in one clause
 // when it is the stand-in server of a demonstration build. The failure's
 // detailed reason is not shown.
-QString QueryFailureText(std::exception_ptr failure, const AskedServer& server);
+QString queryFailureText(std::exception_ptr failure, const AskedServer& server);
 
 // 软件更新 found no browser to open `link`.
-QString NoBrowserText(const QString& link);
+QString noBrowserText(const QString& link);
 
 }  // namespace lanxitong

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -66,7 +67,8 @@ QPalette readPalette(const QByteArray& json) {
   QPalette palette;
   // "All" first, so that a group's own colours override it.
   if (groups.contains(QLatin1String("All"))) {
-    if (!groups[QLatin1String("All")].isObject()) fail(QStringLiteral("Palette: \"All\" is no object"));
+    if (!groups[QLatin1String("All")].isObject())
+      fail(QStringLiteral("Palette: \"All\" is no object"));
     readGroup(groups[QLatin1String("All")].toObject(), std::nullopt, palette);
   }
   for (auto entry = groups.begin(); entry != groups.end(); ++entry) {
@@ -98,8 +100,9 @@ bool applyStyle(const QString& name, bool showErrorBox, const QString& folder) {
   }
   if (found.isEmpty()) {
     if (showErrorBox) {
-      showBox(QMessageBox::Critical, QStringLiteral("Error"),
-              QStringLiteral("Style '%1' not found").arg(name), QStringLiteral("&Close"));
+      showBox(QMessageBox::Critical, QCoreApplication::translate("lanxitong::Style", "Error"),
+              QCoreApplication::translate("lanxitong::Style", "Style '%1' not found").arg(name),
+              QCoreApplication::translate("lanxitong::Style", "&Close"));
     }
     return false;
   }

@@ -36,7 +36,7 @@
 #include "ui/StatusTexts.h"
 #include "ui/MessageBox.h"
 #include "ui/ResultLines.h"
-#include "ui/platform/Translations.h"
+#include "ui/Translations.h"
 
 using namespace lanxitong;
 using namespace std::chrono_literals;
@@ -451,14 +451,14 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QFETCH(bool, standIn);
     QFETCH(QString, text);
     const AskedServer server{QStringLiteral("query.example.cn"), 8080, standIn};
-    QCOMPARE(QueryFailureText(
+    QCOMPARE(queryFailureText(
                  std::make_exception_ptr(QueryError(static_cast<HttpFailure>(kind), "x")), server),
              text);
   }
 
   // The default build asks the loopback default, the stand-in server.
   void builtInServerIsTheStandIn() {
-    const AskedServer server = BuiltInServer();
+    const AskedServer server = builtInServer();
     QCOMPARE(server.port, 8080);
     QCOMPARE(server.standIn, server.host == QStringLiteral("127.0.0.1"));
   }
@@ -623,8 +623,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
                        QStringLiteral("/qtbase_zh_CN.qm"))) {
       QSKIP("qt6-translations-l10n is not installed");
     }
-    QVERIFY(!InstallQtTranslations(QLocale(QLocale::Zulu)));
-    QVERIFY(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+    QVERIFY(!installQtTranslations(QLocale(QLocale::Zulu)));
+    QVERIFY(installQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
     Start(lanxitong::test::ClosedLoopbackPort());
     std::unique_ptr<QMenu> menu(W()->cardNumberBox()->lineEdit()->createStandardContextMenu());
     QStringList texts;

@@ -48,11 +48,11 @@
 #include "query/QueryCard.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
+#include "ui/Translations.h"
 #include "ui/platform/Display.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 #include "ui/Style.h"
-#include "ui/platform/Translations.h"
 
 using namespace lanxitong;
 
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
   seams.queryCard = [host, port](std::u16string_view text, QueryCancel& cancel) {
     return QueryCard(text, QueryEndpoint{host, port}, QueryLimits{}, &cancel);
   };
-  seams.queryServer = AskedServer{QString::fromStdString(host), port, BuiltInServer().standIn};
+  seams.queryServer = AskedServer{QString::fromStdString(host), port, builtInServer().standIn};
   try {
     setUpApplication();
     MainWindow window(seams);

@@ -113,9 +113,9 @@ class WindowTest : public QObject, private test::WindowFixture {
     // a screen reader or a paste might meet it.
     MainWindow window(Seams());
     QCOMPARE(kProductVersion, QLatin1String("1.0"));
-    QCOMPARE(window.windowTitle(), kProductTitle.toString() + kProductVersion);
+    QCOMPARE(window.windowTitle(), productTitle() + kProductVersion);
     QVERIFY(window.findChildren<QLineEdit*>().size() == 1);  // the number box's edit
-    QCOMPARE(kProductTitle.toString(), Title());
+    QCOMPARE(productTitle(), Title());
     QCOMPARE(kProductCode.toString(), QStringLiteral("lanxitong"));
     QCOMPARE(window.pages()->tabText(0), Title());
   }

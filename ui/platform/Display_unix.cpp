@@ -18,7 +18,7 @@ namespace lanxitong {
 
 namespace {
 
-const char* NonEmptyVariable(const char* name) {
+const char* nonEmptyVariable(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
 }
@@ -26,10 +26,10 @@ const char* NonEmptyVariable(const char* name) {
 // Whether a Wayland compositor accepts a connection on the socket that
 // `display` names: an absolute path, or a name in XDG_RUNTIME_DIR (as
 // libwayland-client resolves it).
-bool WaylandAnswers(const char* display) {
+bool waylandAnswers(const char* display) {
   std::string path = display;
   if (path.front() != '/') {
-    const char* runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
+    const char* runtime = nonEmptyVariable("XDG_RUNTIME_DIR");
     if (!runtime) return false;
     path = std::string(runtime) + "/" + path;
   }
@@ -47,7 +47,7 @@ bool WaylandAnswers(const char* display) {
 
 // Whether the X server that `display` names accepts a connection, by the
 // library Qt's own X11 support uses (authorisation included).
-bool X11Answers(const char* display) {
+bool x11Answers(const char* display) {
 #if defined(LANXITONG_HAVE_XCB)
   xcb_connection_t* connection = xcb_connect(display, nullptr);
   const bool connected = xcb_connection_has_error(connection) == 0;
@@ -64,10 +64,10 @@ bool X11Answers(const char* display) {
 bool displayFound() {
   // A platform chosen by name (offscreen, vnc, wayland...), or a Wayland
   // connection handed down by the parent: Qt reports what fails there.
-  if (NonEmptyVariable("QT_QPA_PLATFORM") || NonEmptyVariable("WAYLAND_SOCKET")) return true;
-  const char* wayland = NonEmptyVariable("WAYLAND_DISPLAY");
-  const char* x11 = NonEmptyVariable("DISPLAY");
-  if ((wayland && WaylandAnswers(wayland)) || (x11 && X11Answers(x11))) return true;
+  if (nonEmptyVariable("QT_QPA_PLATFORM") || nonEmptyVariable("WAYLAND_SOCKET")) return true;
+  const char* wayland = nonEmptyVariable("WAYLAND_DISPLAY");
+  const char* x11 = nonEmptyVariable("DISPLAY");
+  if ((wayland && waylandAnswers(wayland)) || (x11 && x11Answers(x11))) return true;
 
   std::string reason;
   if (!wayland && !x11) {

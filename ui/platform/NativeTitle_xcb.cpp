@@ -12,7 +12,7 @@ namespace lanxitong {
 
 namespace {
 
-xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
   const xcb_intern_atom_cookie_t cookie =
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -29,8 +29,8 @@ void showEmptyNativeTitle(QWidget* window) {
   if (!x11 || !x11->connection()) return;
   xcb_connection_t* connection = x11->connection();
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const xcb_atom_t utf8 = InternAtom(connection, "UTF8_STRING");
-  const xcb_atom_t netWmName = InternAtom(connection, "_NET_WM_NAME");
+  const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+  const xcb_atom_t netWmName = internAtom(connection, "_NET_WM_NAME");
   if (utf8 != XCB_ATOM_NONE && netWmName != XCB_ATOM_NONE) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netWmName, utf8, 8, 0, "");
   }

@@ -3,7 +3,8 @@
 #include <QMimeData>
 
 #if QT_VERSION > QT_VERSION_CHECK(6, 4, 2)
-#pragma message("PasteSafeTextEdit: checked against Qt 6.4.2 only; see whether this Qt still crashes on a paste of no format")
+#pragma message( \
+    "PasteSafeTextEdit: checked against Qt 6.4.2 only; see whether this Qt still crashes on a paste of no format")
 #endif
 
 namespace lanxitong {

@@ -87,16 +87,16 @@ double ThreadCpuSeconds() {
 QString Readable(const QString& stored) { return stored.left(2047); }
 
 std::set<QString> FailureTexts() {
-  const AskedServer server = BuiltInServer();
+  const AskedServer server = builtInServer();
   std::set<QString> texts;
   for (HttpFailure kind : {HttpFailure::kResolve, HttpFailure::kConnect, HttpFailure::kTimeout,
                            HttpFailure::kReply, HttpFailure::kCancelled}) {
-    texts.insert(QueryFailureText(std::make_exception_ptr(QueryError(kind, "x")), server));
+    texts.insert(queryFailureText(std::make_exception_ptr(QueryError(kind, "x")), server));
   }
   texts.insert(
-      QueryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500)), server));
-  texts.insert(QueryFailureText(std::make_exception_ptr(std::bad_alloc()), server));
-  texts.insert(QueryFailureText(std::make_exception_ptr(std::runtime_error("x")), server));
+      queryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500)), server));
+  texts.insert(queryFailureText(std::make_exception_ptr(std::bad_alloc()), server));
+  texts.insert(queryFailureText(std::make_exception_ptr(std::runtime_error("x")), server));
   return texts;
 }
 
@@ -349,7 +349,7 @@ class Soak : public QObject {
 
   // The status line shows that a query runs, and for which number.
   bool StatusShowsQuery() const {
-    return window_ && window_->StatusText().startsWith(QueryRunningText(QString()).chopped(1));
+    return window_ && window_->StatusText().startsWith(queryRunningText(QString()).chopped(1));
   }
 
   // Keeps the soak in step with the query: a query that has started is
@@ -703,9 +703,9 @@ class Soak : public QObject {
 
     const QString status = window_->StatusText();
     const bool allowed =
-        status == contactLine_ || status == CardNotFoundText() ||
-        failureTexts_.count(status) != 0 || status.startsWith(NoBrowserText(QString())) ||
-        (QueryRunning() && status == QueryRunningText(window_->NumberBox()->currentText()));
+        status == contactLine_ || status == cardNotFoundText() ||
+        failureTexts_.count(status) != 0 || status.startsWith(noBrowserText(QString())) ||
+        (QueryRunning() && status == queryRunningText(window_->NumberBox()->currentText()));
     if (!allowed) Fail("the status line shows «" + status.toStdString() + "»");
 
     CheckSettings();

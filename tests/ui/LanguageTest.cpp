@@ -1,0 +1,273 @@
+// The window's language: Chinese, the language its texts are written in, and
+// English only where the user's language is English, decided from the
+// environment as gettext decides; then the window itself in each, built by
+// the program's own start-up steps. The translators are the application's,
+// so each case installs its own and removes them after.
+#include <QCoreApplication>
+#include <QTabBar>
+#include <QTest>
+#include <QTranslator>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "query/QueryCard.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/StatusTexts.h"
+#include "ui/Translations.h"
+
+using namespace lanxitong;
+using lanxitong::test::BoxCatcher;
+
+Q_DECLARE_METATYPE(lanxitong::Language)
+
+namespace {
+
+// The window's texts in one language.
+struct WindowTexts {
+  QString title, queryTab, quit, update, query, clear, cardNumber, noticeTab, aboutTab, contact,
+      noticeStart, emptyNumber, notFound, failed, noConnection;
+};
+
+const WindowTexts kChinese{
+    QStringLiteral("澜溪通卡余额查询1.0"),
+    QStringLiteral("澜溪通卡余额查询"),
+    QStringLiteral("退出"),
+    QStringLiteral("软件更新"),
+    QStringLiteral("查询"),
+    QStringLiteral("清空"),
+    QStringLiteral("澜溪通号"),
+    QStringLiteral("说明"),
+    QStringLiteral("关于"),
+    QStringLiteral("联系我们：点击“软件更新”访问主页，欢迎提出意见和建议"),
+    QStringLiteral("温馨提示：\n1.本查询服务"),
+    QStringLiteral("请输入澜溪通卡号."),
+    QStringLiteral("未查到该卡的信息"),
+    QStringLiteral("查询失败"),
+    QStringLiteral("无法连接查询服务器 127.0.0.1:8080（本版本询问本机的替身服务器 "
+                   "lanxitong-standin-server）"),
+};
+
+const WindowTexts kEnglish{
+    QStringLiteral("Lanxitong Card Balance 1.0"),
+    QStringLiteral("Lanxitong Card Balance"),
+    QStringLiteral("Quit"),
+    QStringLiteral("Update"),
+    QStringLiteral("Query"),
+    QStringLiteral("Clear"),
+    QStringLiteral("Card no."),
+    QStringLiteral("Notice"),
+    QStringLiteral("About"),
+    QStringLiteral("Contact us: click “Update” for our home page. Feedback welcome"),
+    QStringLiteral("Please note:\n1. The results of this query service"),
+    QStringLiteral("Please enter a Lanxitong card number."),
+    QStringLiteral("No information found for this card"),
+    QStringLiteral("The query failed"),
+    QStringLiteral("Cannot connect to the query server 127.0.0.1:8080 (this build asks the "
+                   "local stand-in server lanxitong-standin-server)"),
+};
+
+// Removes every translator the application holds.
+void RemoveTranslators() {
+  for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+}
+
+// Sets an environment variable for this process; an empty value unsets it.
+void SetVariable(const char* name, const QString& value) {
+  if (value.isEmpty()) {
+    qunsetenv(name);
+  } else {
+    qputenv(name, value.toUtf8());
+  }
+}
+
+}  // namespace
+
+class LanguageTest : public QObject, private test::WindowFixture {
+  Q_OBJECT
+ private:
+  std::optional<LanguageEnvironment> savedEnvironment_;
+  bool queryFails_ = false;
+
+  MainWindow* W() const { return Window(); }
+
+  // Starts the window with no translator but those of `language`; queries
+  // answer "not found", or fail when queryFails_.
+  void StartIn(Language language) {
+    RemoveTranslators();
+    installTranslations(language);
+    MainWindow::Seams seams = Seams();
+    seams.queryCard = [this](std::u16string_view,
+                             QueryCancel&) -> std::optional<std::u16string> {
+      if (queryFails_) throw std::runtime_error("connection refused");
+      return std::nullopt;
+    };
+    Start(std::move(seams));
+  }
+
+  // Every caption of the window is `texts`' and fits its control.
+  void VerifyWindowTexts(const WindowTexts& texts) {
+    QCOMPARE(W()->windowTitle(), texts.title);
+    QCOMPARE(W()->quitButton()->text(), texts.quit);
+    QCOMPARE(W()->updateButton()->text(), texts.update);
+    QCOMPARE(W()->queryButton()->text(), texts.query);
+    QCOMPARE(W()->clearButton()->text(), texts.clear);
+    QCOMPARE(W()->cardNumberLabel()->text(), texts.cardNumber);
+    QCOMPARE(W()->quitButton()->accessibleName(), texts.quit);
+    QCOMPARE(W()->cardNumberBox()->lineEdit()->accessibleName(), texts.cardNumber);
+    QTabWidget* pages = W()->pages();
+    QCOMPARE(pages->tabText(0), texts.queryTab);
+    QCOMPARE(pages->tabText(1), texts.noticeTab);
+    QCOMPARE(pages->tabText(2), texts.aboutTab);
+    QCOMPARE(Status(), texts.contact);
+    QVERIFY2(W()->noticeView()->toPlainText().startsWith(texts.noticeStart),
+             qPrintable(W()->noticeView()->toPlainText().left(60)));
+    // The layout places controls at fixed sizes: a caption longer than its
+    // control would be cut off.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             W()->quitButton(), W()->updateButton(), W()->queryButton(), W()->clearButton(),
+             W()->cardNumberLabel(), W()->statusLabel()}) {
+      QVERIFY2(control->sizeHint().width() <= control->width(),
+               qPrintable(control->objectName() + QStringLiteral(" needs %1 px, has %2")
+                                                      .arg(control->sizeHint().width())
+                                                      .arg(control->width())));
+    }
+    QTabBar* tabs = pages->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    QVERIFY(tabs->sizeHint().width() <= pages->width());
+  }
+
+  // The texts the window makes as it runs: the empty-number message and the
+  // status line after a query.
+  void VerifyStatusTexts(const WindowTexts& texts) {
+    {
+      BoxCatcher catcher;
+      W()->cardNumberBox()->setEditText(QString());
+      QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+      QVERIFY(catcher.Box().seen);
+      QCOMPARE(catcher.Box().text, texts.emptyNumber);
+    }
+    Query(QStringLiteral("12345678"));
+    QCOMPARE(Status(), texts.notFound);
+    queryFails_ = true;
+    Query(QStringLiteral("12345678"));
+    QCOMPARE(Status(), texts.failed);
+    QCOMPARE(queryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kConnect, "refused")),
+                              AskedServer{QStringLiteral("127.0.0.1"), 8080, true}),
+             texts.noConnection);
+  }
+
+ private slots:
+  void initTestCase() {
+    savedEnvironment_ = LanguageEnvironment{
+        qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+        qEnvironmentVariable("LANG"), qEnvironmentVariable("LANGUAGE")};
+  }
+  void init() {
+    StartTest();
+    queryFails_ = false;
+  }
+  void cleanup() {
+    EndTest();
+    RemoveTranslators();
+    SetVariable("LC_ALL", savedEnvironment_->lcAll);
+    SetVariable("LC_MESSAGES", savedEnvironment_->lcMessages);
+    SetVariable("LANG", savedEnvironment_->lang);
+    SetVariable("LANGUAGE", savedEnvironment_->language);
+  }
+
+  void languageFromEnvironment_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<Language>("expected");
+    const Language zh = Language::kChinese;
+    const Language en = Language::kEnglish;
+    // The C locale and no locale: the texts as written, whatever LANGUAGE says.
+    QTest::newRow("nothing set") << "" << "" << "" << "" << zh;
+    QTest::newRow("C") << "" << "" << "C" << "" << zh;
+    QTest::newRow("POSIX") << "" << "" << "POSIX" << "" << zh;
+    QTest::newRow("C.UTF-8") << "" << "" << "C.UTF-8" << "" << zh;
+    QTest::newRow("C.utf8 in LC_ALL") << "C.utf8" << "" << "en_US.UTF-8" << "" << zh;
+    QTest::newRow("LANGUAGE=en with LANG=C") << "" << "" << "C" << "en" << zh;
+    QTest::newRow("LANGUAGE=en with no locale") << "" << "" << "" << "en_US" << zh;
+    // A locale: its language, unless LANGUAGE's first entry says otherwise.
+    QTest::newRow("zh_CN.UTF-8") << "" << "" << "zh_CN.UTF-8" << "" << zh;
+    QTest::newRow("en") << "" << "" << "en" << "" << en;
+    QTest::newRow("en_US.UTF-8") << "" << "" << "en_US.UTF-8" << "" << en;
+    QTest::newRow("en_GB@euro") << "" << "" << "en_GB.ISO-8859-15@euro" << "" << en;
+    QTest::newRow("en@quot") << "" << "" << "en@quot" << "" << en;
+    QTest::newRow("de_DE") << "" << "" << "de_DE.UTF-8" << "" << zh;
+    QTest::newRow("eo (not en)") << "" << "" << "eo.UTF-8" << "" << zh;
+    QTest::newRow("enx (not en)") << "" << "" << "enx_XX" << "" << zh;
+    QTest::newRow("LANGUAGE=en_GB:zh with LANG=zh_CN")
+        << "" << "" << "zh_CN.UTF-8" << "en_GB:zh" << en;
+    QTest::newRow("LANGUAGE=zh_CN:en with LANG=en_US")
+        << "" << "" << "en_US.UTF-8" << "zh_CN:en" << zh;
+    QTest::newRow("LANGUAGE=de:en: only the first") << "" << "" << "en_US.UTF-8" << "de:en" << zh;
+    QTest::newRow("LANGUAGE's empty entries skipped") << "" << "" << "en_US.UTF-8" << "::zh" << zh;
+    QTest::newRow("LANGUAGE of empty entries") << "" << "" << "en_US.UTF-8" << "::" << en;
+    // Which variable is the locale.
+    QTest::newRow("LC_ALL over LANG") << "en_US.UTF-8" << "" << "zh_CN.UTF-8" << "" << en;
+    QTest::newRow("LC_ALL=C over LANG") << "C" << "" << "en_US.UTF-8" << "" << zh;
+    QTest::newRow("LC_ALL over LC_MESSAGES") << "zh_CN.UTF-8" << "en_US.UTF-8" << "" << "" << zh;
+    QTest::newRow("LC_MESSAGES over LANG") << "" << "en_US.UTF-8" << "zh_CN.UTF-8" << "" << en;
+    QTest::newRow("LC_MESSAGES=C over LANG") << "" << "C" << "en_US.UTF-8" << "en" << zh;
+  }
+  void languageFromEnvironment() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(Language, expected);
+    QCOMPARE(lanxitong::languageFromEnvironment(LanguageEnvironment{lcAll, lcMessages, lang, language}),
+             expected);
+  }
+
+  // Windows and macOS give the languages' names with a hyphen.
+  void englishNames() {
+    for (const char* name : {"en", "en-US", "en_GB", "en-Latn-US", "en.UTF-8", "en@quot"}) {
+      QVERIFY2(isEnglishName(QString::fromLatin1(name)), name);
+    }
+    for (const char* name : {"", "e", "eng", "zh-CN", "zh-Hans-CN", "C", "de-EN"}) {
+      QVERIFY2(!isEnglishName(QString::fromLatin1(name)), name);
+    }
+  }
+
+  // The window as the program starts it in each language: every caption, the
+  // notice, the status line's texts and the empty-number message. On Unix
+  // the language comes from the environment as the program reads it.
+  void windowTexts_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<Language>("language");
+    QTest::newRow("C") << "C" << Language::kChinese;
+    QTest::newRow("zh_CN.UTF-8") << "zh_CN.UTF-8" << Language::kChinese;
+    QTest::newRow("en_US.UTF-8") << "en_US.UTF-8" << Language::kEnglish;
+  }
+  void windowTexts() {
+    QFETCH(QString, lang);
+    QFETCH(Language, language);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    SetVariable("LC_ALL", QString());
+    SetVariable("LC_MESSAGES", QString());
+    SetVariable("LANGUAGE", QString());
+    SetVariable("LANG", lang);
+    QCOMPARE(userLanguage(), language);
+#endif
+    StartIn(language);
+    const WindowTexts& texts = language == Language::kEnglish ? kEnglish : kChinese;
+    VerifyWindowTexts(texts);
+    if (QTest::currentTestFailed()) return;
+    VerifyStatusTexts(texts);
+  }
+};
+
+LANXITONG_WINDOW_TEST_MAIN(LanguageTest)
+
+#include "LanguageTest.moc"

@@ -1,0 +1,84 @@
+#include "ui/Translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace lanxitong {
+
+namespace {
+
+// Installs the translation in `file` (a resource or a file), owned by the
+// application; answers whether it could be loaded.
+bool installTranslator(const QString& file) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return false;
+  auto* translator = new QTranslator(application);
+  if (!translator->load(file) || !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  return true;
+}
+
+// The language part of a locale name: up to its territory, encoding or
+// modifier ("en_US.UTF-8@euro" -> "en").
+QStringView languagePart(QStringView name) {
+  qsizetype end = 0;
+  while (end < name.size() && name[end] != u'_' && name[end] != u'-' && name[end] != u'.' &&
+         name[end] != u'@') {
+    ++end;
+  }
+  return name.first(end);
+}
+
+}  // namespace
+
+bool isEnglishName(QStringView name) { return languagePart(name) == u"en"; }
+
+Language languageFromEnvironment(const LanguageEnvironment& environment) {
+  const QString& locale = !environment.lcAll.isEmpty()        ? environment.lcAll
+                          : !environment.lcMessages.isEmpty() ? environment.lcMessages
+                                                              : environment.lang;
+  // The C locale, with or without an encoding or modifier: gettext then
+  // shows the messages as written and ignores LANGUAGE.
+  const QStringView localeLanguage = languagePart(locale);
+  if (localeLanguage.isEmpty() || localeLanguage == u"C" || localeLanguage == u"POSIX") {
+    return Language::kChinese;
+  }
+  // LANGUAGE's first language (gettext skips empty entries), else the
+  // locale's.
+  QStringView wanted = locale;
+  for (QStringView entry : QStringView(environment.language).split(u':')) {
+    if (!entry.isEmpty()) {
+      wanted = entry;
+      break;
+    }
+  }
+  return isEnglishName(wanted) ? Language::kEnglish : Language::kChinese;
+}
+
+void installTranslations(Language language, const QLocale& qtLocale) {
+  if (language == Language::kEnglish) {
+    installTranslator(QStringLiteral(":/i18n/lanxitong_en.qm"));
+  } else {
+    installQtTranslations(qtLocale);
+  }
+}
+
+bool installQtTranslations(const QLocale& locale) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return false;
+  auto* translator = new QTranslator(application);
+  // Tries the locale's UI languages in order, each from the most specific
+  // name down ("zh_CN", then "zh").
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lanxitong

@@ -1,0 +1,14 @@
+// The user's language on Unix: the environment, read as gettext reads it.
+#include <QtGlobal>
+
+#include "ui/Translations.h"
+
+namespace lanxitong {
+
+Language userLanguage() {
+  return languageFromEnvironment(LanguageEnvironment{
+      qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+      qEnvironmentVariable("LANG"), qEnvironmentVariable("LANGUAGE")});
+}
+
+}  // namespace lanxitong
