@@ -2,6 +2,8 @@
 
 #include <lanxitong/BuildSettings.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -34,6 +36,18 @@ namespace {
 const std::u16string_view kSection = u"软件参数";
 const std::u16string_view kCardNumberKey = u"卡号";
 
+// The window's accessible interface. Qt gives a top-level QWidget the role of
+// a client area, which AT-SPI calls a filler, so that a screen reader would
+// not announce the program's window as a window: as the top-level window
+// this one is a frame (QAccessible::Window). Only this class is answered;
+// every control keeps the interface Qt gives it.
+QAccessibleInterface* windowInterface(const QString& className, QObject* object) {
+  if (className != QLatin1String(MainWindow::staticMetaObject.className())) return nullptr;
+  auto* window = qobject_cast<QWidget*>(object);
+  return window && window->isWindow() ? new QAccessibleWidget(window, QAccessible::Window)
+                                      : nullptr;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Seams seams, QWidget* parent)
@@ -51,6 +65,11 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
     };
   }
 
+  static const bool interfaceInstalled = [] {
+    QAccessible::installFactory(&windowInterface);
+    return true;
+  }();
+  static_cast<void>(interfaceInstalled);
   ui_->setupUi(this);
   // The number box takes a pasted text up to its first line break.
   ui_->cardNumberBox->setLineEdit(new CardNumberEdit(ui_->cardNumberBox));

@@ -2,7 +2,7 @@
 # Listens on AT-SPI, as a screen reader does, while the window program runs a
 # query, and checks that the outcome reaches assistive technology: after a
 # result, the focus goes to the results box; after a failure, to the status
-# line, named with the failure's words. Run inside a D-Bus session on an X
+# line, named with the failure's words; the window itself is a frame. Run inside a D-Bus session on an X
 # display (atspi-outcome.sh sets both up).
 #   atspi-outcome.py WINDOW_DRIVER STANDIN_SERVER
 import os
@@ -46,6 +46,14 @@ def run(card_port, events):
 
 
 events = []
+# Roles of the top-level objects (just below the application) the events came from.
+top_level_roles = set()
+
+
+def top_level_role(accessible):
+    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
+        accessible = accessible.parent
+    return accessible.getRoleName()
 
 
 def listen(event):
@@ -57,6 +65,7 @@ def listen(event):
         return
     try:
         role, name = event.source.getRoleName(), event.source.name
+        top_level_roles.add(top_level_role(event.source))
     except Exception:
         return
     events.append((event.type, event.detail1, role, name))
@@ -96,6 +105,12 @@ heard = [e for e in events if e[3] == status and status.startswith("无法连接
 print("failure:", status, "| heard:", heard[-1:] or events[-5:])
 if not heard:
     print("FAIL: the failure's words were not heard")
+    failures += 1
+
+# The window is announced as a window: a frame, not a filler.
+print("top-level roles:", sorted(top_level_roles))
+if top_level_roles != {"frame"}:
+    print("FAIL: the window is not exposed as a frame")
     failures += 1
 
 sys.exit(1 if failures else 0)
