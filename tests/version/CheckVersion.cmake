@@ -36,7 +36,7 @@ function(expect_in file regex)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-# What the programs are compiled with: the window's version field, caption and
+# What the programs are compiled with: the window's caption and
 # update link, the stand-in server's latest version, lanxitong-query.
 expect_in(generated/lanxitong/BuildSettings.h "char Version\\[\\] = \"([^\"]*)\"")
 # The Debian package: its version, its changelog.
