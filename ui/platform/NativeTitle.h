@@ -5,10 +5,13 @@ class QWidget;
 
 namespace lanxitong {
 
-// Qt never gives a window an empty title on screen: for an empty one it tells
-// the window manager the application's name (the executable's, "lanxitong")
-// instead. On X11 this sets the title properties of `window`'s native window
-// (which must exist) back to the empty text; elsewhere it does nothing.
+// Cause: Qt's X11 window never has an empty title on screen; for an empty
+// one it tells the window manager the application's name instead. Symptom: a
+// message box whose caption must be empty shows "lanxitong" in its title
+// bar. Platform: X11, where it is seen; elsewhere Qt's title is left alone.
+//
+// On X11 this sets the title properties of `window`'s native window (which
+// must exist) back to the empty text; elsewhere it does nothing.
 void showEmptyNativeTitle(QWidget* window);
 
 }  // namespace lanxitong
