@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -98,15 +99,31 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const ProgramInput& input) {
   ProgramRun run;
   std::error_code error;
+  // A folder of its own for each run: the process, a count of its runs and
+  // the time. The time alone is not enough: under Wine the tick count moves
+  // in coarse steps, two runs could share a folder, and a file the last
+  // child's handle still held as deleted could then not be made again.
+  static std::atomic<unsigned> runs{0};
   fs::path folder = fs::temp_directory_path(error) /
                     ("lanxitong-run-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(GetTickCount64()));
+                     std::to_string(++runs) + "-" + std::to_string(GetTickCount64()));
   fs::create_directories(folder, error);
   std::ofstream(folder / "in", std::ios::binary) << input.standardInput;
 
   HANDLE in = OpenInheritable(folder / "in", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = OpenInheritable(folder / "out", GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = OpenInheritable(folder / "err", GENERIC_WRITE, CREATE_ALWAYS);
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+    // The program would run with no streams and be judged on nothing.
+    run.status = -1;
+    run.err = "RunProgram: cannot make the standard streams' files in " + folder.string() +
+              " (error " + std::to_string(GetLastError()) + ")";
+    for (HANDLE handle : {in, out, err}) {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    fs::remove_all(folder, error);
+    return run;
+  }
 
   const std::wstring path = WindowsPath(program);
   std::wstring line;
