@@ -8,13 +8,14 @@ namespace lanxitong {
 
 namespace {
 
-// Installs the translation in `file` (a resource or a file), owned by the
-// application; answers whether it could be loaded.
-bool installTranslator(const QString& file) {
+// Installs a translator that `load` fills, owned by the application; answers
+// whether it could be loaded and installed.
+template <class Load>
+bool installTranslator(Load load) {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return false;
   auto* translator = new QTranslator(application);
-  if (!translator->load(file) || !QCoreApplication::installTranslator(translator)) {
+  if (!load(*translator) || !QCoreApplication::installTranslator(translator)) {
     delete translator;
     return false;
   }
@@ -60,25 +61,21 @@ Language languageFromEnvironment(const LanguageEnvironment& environment) {
 
 void installTranslations(Language language, const QLocale& qtLocale) {
   if (language == Language::kEnglish) {
-    installTranslator(QStringLiteral(":/i18n/lanxitong_en.qm"));
+    installTranslator([](QTranslator& translator) {
+      return translator.load(QStringLiteral(":/i18n/lanxitong_en.qm"));
+    });
   } else {
     installQtTranslations(qtLocale);
   }
 }
 
 bool installQtTranslations(const QLocale& locale) {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return false;
-  auto* translator = new QTranslator(application);
   // Tries the locale's UI languages in order, each from the most specific
   // name down ("zh_CN", then "zh").
-  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-      !QCoreApplication::installTranslator(translator)) {
-    delete translator;
-    return false;
-  }
-  return true;
+  return installTranslator([&locale](QTranslator& translator) {
+    return translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  });
 }
 
 }  // namespace lanxitong

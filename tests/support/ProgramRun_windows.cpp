@@ -3,8 +3,8 @@
 // temporary files.
 #include <windows.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,11 +18,10 @@ namespace {
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                      length);
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
   return wide;
 }
 
@@ -110,14 +109,20 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   fs::create_directories(folder, error);
   std::ofstream(folder / "in", std::ios::binary) << input.standardInput;
 
-  HANDLE in = OpenInheritable(folder / "in", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = OpenInheritable(folder / "out", GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = OpenInheritable(folder / "err", GENERIC_WRITE, CREATE_ALWAYS);
+  DWORD openError = 0;
+  const auto open = [&openError](const fs::path& path, DWORD access, DWORD disposition) {
+    HANDLE handle = OpenInheritable(path, access, disposition);
+    if (handle == INVALID_HANDLE_VALUE && openError == 0) openError = GetLastError();
+    return handle;
+  };
+  HANDLE in = open(folder / "in", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = open(folder / "out", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = open(folder / "err", GENERIC_WRITE, CREATE_ALWAYS);
   if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
     // The program would run with no streams and be judged on nothing.
     run.status = -1;
     run.err = "RunProgram: cannot make the standard streams' files in " + folder.string() +
-              " (error " + std::to_string(GetLastError()) + ")";
+              " (error " + std::to_string(openError) + ")";
     for (HANDLE handle : {in, out, err}) {
       if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }

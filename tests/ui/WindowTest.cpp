@@ -167,12 +167,14 @@ class WindowTest : public QObject, private test::WindowFixture {
     // is missing.
     QCOMPARE(W()->font().families().value(0), QStringLiteral("微软雅黑"));
     // (Qt keeps the names of stand-ins in lower case.)
-    QVERIFY(QFont::substitutes(QStringLiteral("微软雅黑")).contains("Noto Sans CJK SC", Qt::CaseInsensitive));
+    QVERIFY(QFont::substitutes(QStringLiteral("微软雅黑"))
+                .contains("Noto Sans CJK SC", Qt::CaseInsensitive));
     QCOMPARE(QFontInfo(W()->font()).pixelSize(), 13);
-    for (QWidget* control : {static_cast<QWidget*>(W()->noticeView()),
-                             static_cast<QWidget*>(W()->resultsView()),
-                             static_cast<QWidget*>(W()->cardNumberBox()),
-                             static_cast<QWidget*>(W()->queryButton()), static_cast<QWidget*>(W()->quitButton()), static_cast<QWidget*>(W()->queryGroup()), static_cast<QWidget*>(W()->queryPage())}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(W()->noticeView()), static_cast<QWidget*>(W()->resultsView()),
+          static_cast<QWidget*>(W()->cardNumberBox()), static_cast<QWidget*>(W()->queryButton()),
+          static_cast<QWidget*>(W()->quitButton()), static_cast<QWidget*>(W()->queryGroup()),
+          static_cast<QWidget*>(W()->queryPage())}) {
       QCOMPARE(control->font().families().value(0), QStringLiteral("微软雅黑"));
       QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
     }
@@ -671,7 +673,8 @@ class WindowTest : public QObject, private test::WindowFixture {
     QTest::addColumn<QByteArray>("dropped");
     QTest::addColumn<QString>("after");
     QTest::newRow("one line") << QByteArray("10000003") << QStringLiteral("10000003");
-    QTest::newRow("with a line break") << QByteArray("10000003\nrest") << QStringLiteral("10000003");
+    QTest::newRow("with a line break")
+        << QByteArray("10000003\nrest") << QStringLiteral("10000003");
   }
   void dropAsksTheSourceOnce() {
     QFETCH(QByteArray, dropped);
