@@ -36,8 +36,9 @@ class ChunkedOutput {
 
 // Appends `text` to `out`, each character for which `escape` appends
 // something in place of it escaped, the rest as UTF-8 (an unpaired surrogate
-// as U+FFFD). Long runs are handed on in pieces, never between the halves of
-// a surrogate pair.
+// as U+FFFD). `escape` is given the text and a position and answers how many
+// code units it escaped there (0 for none, 2 for a surrogate pair). Long runs
+// are handed on in pieces, never between the halves of a surrogate pair.
 template <typename Escape>
 void AppendEscaped(ChunkedOutput& out, std::u16string_view text, Escape escape) {
   std::size_t plain = 0;  // start of the run not yet copied
@@ -54,9 +55,11 @@ void AppendEscaped(ChunkedOutput& out, std::u16string_view text, Escape escape) 
   for (std::size_t i = 0; i < text.size() && out.Ok(); ++i) {
     if (i - plain >= kReportChunkBytes / 4 && !IsLowSurrogate(text[i])) copy(i);
     escaped.clear();
-    if (!escape(text[i], escaped)) continue;
+    const std::size_t units = escape(text, i, escaped);
+    if (units == 0) continue;
     copy(i);
     out.Bytes() += escaped;
+    i += units - 1;
     plain = i + 1;
     out.Gathered();
   }
@@ -68,41 +71,61 @@ void AppendHex(std::string& out, char16_t c, int digits) {
 }
 
 // JSON's escapes: the short forms, \uXXXX for the rest.
-bool JsonEscape(char16_t c, std::string& out) {
+std::size_t JsonEscape(std::u16string_view text, std::size_t at, std::string& out) {
+  const char16_t c = text[at];
   switch (c) {
     case u'"':
       out += "\\\"";
-      return true;
+      return 1;
     case u'\\':
       out += "\\\\";
-      return true;
+      return 1;
     case u'\b':
       out += "\\b";
-      return true;
+      return 1;
     case u'\f':
       out += "\\f";
-      return true;
+      return 1;
     case u'\n':
       out += "\\n";
-      return true;
+      return 1;
     case u'\r':
       out += "\\r";
-      return true;
+      return 1;
     case u'\t':
       out += "\\t";
-      return true;
+      return 1;
     default:
       break;
   }
-  if (c >= 0x20 && !IsEscapedForDisplay(c)) return false;
+  if (c >= 0x20 && !IsEscapedForDisplay(c)) return 0;
   out += "\\u";
   AppendHex(out, c, 4);
-  return true;
+  return 1;
 }
 
-// The terminal's escapes: \xHH below U+0100, \uHHHH above.
-bool DisplayEscape(char16_t c, std::string& out) {
-  if (!IsEscapedForDisplay(c)) return false;
+// Characters a terminal shows as nothing, or not at all, though they are
+// there: zero-width spaces and joiners (U+200B..U+200D), the word joiner
+// U+2060, the byte order mark U+FEFF, the soft hyphen U+00AD, the
+// interlinear annotation marks U+FFF9..U+FFFB. A line that holds them looks
+// like another line. (Tag characters, U+E0000..U+E007F, too: see
+// DisplayEscape.) Escaped in the text form only; JSON keeps them as they are.
+bool IsInvisibleFormat(char16_t c) {
+  return c == 0x00AD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// The terminal's escapes: \xHH below U+0100, \uHHHH above, \UHHHHHHHH for
+// the tag characters U+E0000..U+E007F (a surrogate pair), which hide text in
+// plain sight.
+std::size_t DisplayEscape(std::u16string_view text, std::size_t at, std::string& out) {
+  const char16_t c = text[at];
+  if (c == 0xDB40 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDC7F) {
+    out += "\\U000e00";
+    AppendHex(out, static_cast<char16_t>(text[at + 1] - 0xDC00), 2);
+    return 2;
+  }
+  if (!IsEscapedForDisplay(c) && !IsInvisibleFormat(c)) return 0;
   if (c < 0x100) {
     out += "\\x";
     AppendHex(out, c, 2);
@@ -110,7 +133,7 @@ bool DisplayEscape(char16_t c, std::string& out) {
     out += "\\u";
     AppendHex(out, c, 4);
   }
-  return true;
+  return 1;
 }
 
 void AppendJson(ChunkedOutput& out, std::u16string_view text) {

@@ -166,6 +166,11 @@ const char* FailureKindName(lanxitong::HttpFailure kind) {
   return "other";
 }
 
+// What the window says too when the demonstration build's server cannot be
+// reached: only the stand-in server answers there.
+constexpr char kStandInHint[] =
+    " (demonstration build: start the stand-in server, lanxitong-standin-server)";
+
 // Asks for one card; every failure of the query becomes the report's.
 CardReport Ask(std::string card, const lanxitong::QueryEndpoint& endpoint) {
   CardReport report;
@@ -185,7 +190,16 @@ CardReport Ask(std::string card, const lanxitong::QueryEndpoint& endpoint) {
       report.outcome = CardReport::Outcome::kNotFound;
     }
   } catch (const lanxitong::QueryError& error) {
-    failed(FailureKindName(error.Kind()), error.what(), error.Status());
+    std::string message = error.what();
+    const lanxitong::HttpFailure kind = error.Kind();
+    if ((kind == lanxitong::HttpFailure::kResolve || kind == lanxitong::HttpFailure::kConnect ||
+         kind == lanxitong::HttpFailure::kTimeout) &&
+        lanxitong::IsStandInHost(endpoint.host) &&
+        endpoint.host == lanxitong::BuiltInQueryServer().host &&
+        endpoint.port == lanxitong::BuiltInQueryServer().port) {
+      message += kStandInHint;
+    }
+    failed(FailureKindName(kind), std::move(message), error.Status());
   } catch (const std::bad_alloc&) {
     failed("memory", "out of memory");
   } catch (const std::exception& error) {
@@ -247,38 +261,49 @@ class InputNumbers {
 
   Item Next() {
     for (;;) {
-      std::string line;
-      bool tooLong = false;
+      // The rest of a line refused as too long is read and dropped first.
       int c = 0;
-      while ((c = std::getc(stdin)) != EOF && c != '\n') {
-        // Past the bound the rest of the line is read and dropped.
-        if (line.size() < kMaxInputLineBytes) {
-          line += static_cast<char>(c);
-        } else {
-          tooLong = true;
+      if (skippingLine_) {
+        while ((c = std::getc(stdin)) != EOF && c != '\n') {
         }
+        skippingLine_ = false;
+        if (c == EOF) return End();
       }
-      if (c == EOF && std::ferror(stdin)) return {Kind::kReadError, {}, {}};
-      if (c == EOF && line.empty() && !tooLong) return {Kind::kEnd, {}, {}};
+      std::string line;
+      while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        if (line.size() == kMaxInputLineBytes) {
+          // Refused as soon as it passes the bound, not when (or whether)
+          // it ends.
+          ++lineNumber_;
+          skippingLine_ = true;
+          return {Kind::kBadLine,
+                  {},
+                  Where() + "longer than " + std::to_string(kMaxInputLineBytes) +
+                      " bytes; not a card number (the rest of the line is skipped)"};
+        }
+        line += static_cast<char>(c);
+      }
+      if (c == EOF && line.empty()) return End();
       ++lineNumber_;
-      const std::string where = "standard input, line " + std::to_string(lineNumber_) + ": ";
-      if (tooLong) {
-        return {Kind::kBadLine,
-                {},
-                where + "longer than " + std::to_string(kMaxInputLineBytes) +
-                    " bytes; not a card number"};
-      }
       const std::string_view number = lanxitong::UpToFirstLineBreak(line);
       if (number.find_first_not_of(" \t") == std::string_view::npos) continue;  // blank
       if (!lanxitong::IsWellFormedUtf8(number)) {
-        return {Kind::kBadLine, {}, where + "not valid UTF-8"};
+        return {Kind::kBadLine, {}, Where() + "not valid UTF-8"};
       }
       return {Kind::kNumber, std::string(number), {}};
     }
   }
 
  private:
+  Item End() const {
+    return {std::ferror(stdin) ? Kind::kReadError : Kind::kEnd, {}, {}};
+  }
+  std::string Where() const {
+    return "standard input, line " + std::to_string(lineNumber_) + ": ";
+  }
+
   std::size_t lineNumber_ = 0;
+  bool skippingLine_ = false;
 };
 
 int Run(int argc, char** argv) {
@@ -311,11 +336,11 @@ int Run(int argc, char** argv) {
         const auto parsed = ParseServer(value);
         if (!parsed) {
           return UsageError("not a HOST[:PORT] with a port from 1 to 65535: " +
-                            OneLine(std::string(value)));
+                            lanxitong::DisplayText(value));
         }
         endpoint = *parsed;
       } else {
-        return UsageError("unknown option " + OneLine(std::string(arg)));
+        return UsageError("unknown option " + lanxitong::DisplayText(arg));
       }
       continue;
     }

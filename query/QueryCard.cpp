@@ -12,12 +12,18 @@
 
 namespace lanxitong {
 
+QueryEndpoint BuiltInQueryServer() { return QueryEndpoint{QueryServerHost, 8080}; }
+
+bool IsStandInHost(std::string_view host) {
+  return host.starts_with("127.") || host == "::1" || host == "[::1]" || host == "localhost";
+}
+
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText) {
-  return QueryCard(cardNumberText, QueryEndpoint{QueryServerHost, 8080});
+  return QueryCard(cardNumberText, BuiltInQueryServer());
 }
 
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel) {
-  return QueryCard(cardNumberText, QueryEndpoint{QueryServerHost, 8080}, {}, &cancel);
+  return QueryCard(cardNumberText, BuiltInQueryServer(), {}, &cancel);
 }
 
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,

@@ -15,6 +15,14 @@ using QueryEndpoint = HttpEndpoint;
 using QueryLimits = HttpLimits;
 using QueryCancel = HttpCancel;
 
+// The query server this build asks: the host it was built for, on port 8080.
+QueryEndpoint BuiltInQueryServer();
+
+// Whether `host` names this machine (an address in 127.0.0.0/8, ::1 or
+// localhost). A build that asks this machine is a demonstration build: only
+// the stand-in server answers there.
+bool IsStandInHost(std::string_view host);
+
 // Asks the built-in query server for the card and answers what
 // ExtractCardResult answers for its page. Throws QueryError (or std::bad_alloc)
 // on any failure.

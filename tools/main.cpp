@@ -35,7 +35,8 @@ Plays the card operator's query server on a loopback address.
   --listen ADDR:PORT         where to listen (default 127.0.0.1:8080); ADDR must be
                              in 127.0.0.0/8 or [::1]; port 0 picks a free port
   --data FILE                the sample cards (default: cards.txt beside the program,
-                             else the one in the source tree)
+                             else ../share/lanxitong-standin-server/cards.txt from
+                             it, as installed, else the one in the source tree)
   --port-file FILE           also write the chosen port to FILE
   --idle-exit SECONDS        stop after SECONDS without a connection
   --request-timeout SECONDS  time a client has to send its request (default 5)
@@ -104,8 +105,9 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// cards.txt beside the executable (the build copies it there), else the one
-// in the source tree.
+// cards.txt beside the executable (the build copies it there), else where
+// an installed copy keeps it (share/lanxitong-standin-server beside the
+// executable's bin folder), else the one in the source tree.
 fs::path DefaultDataFile(const char* argv0) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -113,6 +115,9 @@ fs::path DefaultDataFile(const char* argv0) {
   if (!ec) {
     const fs::path beside = exe.parent_path() / "cards.txt";
     if (fs::is_regular_file(beside, ec)) return beside;
+    const fs::path installed =
+        exe.parent_path().parent_path() / "share" / "lanxitong-standin-server" / "cards.txt";
+    if (fs::is_regular_file(installed, ec)) return installed;
   }
   return fs::path(LANXITONG_STANDIN_SOURCE_CARDS);
 }

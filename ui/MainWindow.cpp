@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTextCursor>
 #include <QUrl>
 #include <string>
@@ -21,10 +22,12 @@
 #include "settings/IniFile.h"
 #include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
+#include "ui/BusyButton.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/MessageBox.h"
 #include "ui/Product.h"
 #include "ui/ResultLines.h"
+#include "ui/SelectableLabel.h"
 #include "ui/StatusTexts.h"
 #include "ui_MainWindow.h"
 
@@ -71,6 +74,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   }();
   static_cast<void>(interfaceInstalled);
   ui_->setupUi(this);
+  // 查询 can be busy (while its query runs): known before anything asks for
+  // its accessible interface.
+  setBusyLook(ui_->queryButton, false);
   // The number box takes a pasted text up to its first line break.
   ui_->cardNumberBox->setLineEdit(new CardNumberEdit(ui_->cardNumberBox));
 
@@ -87,9 +93,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   // The status line's text can be selected and copied (the maker's address
   // when no browser opens it) and reached with Tab, so that a keyboard or
   // screen-reader user meets the outcome of a query.
-  ui_->statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                            Qt::TextSelectableByKeyboard);
-  ui_->statusLabel->setFocusPolicy(Qt::TabFocus);
+  makeSelectableLabel(ui_->statusLabel);
+  // The maker's address on the 关于 page likewise.
+  makeSelectableLabel(ui_->makerAddressLabel);
 
   queryRunner_ = std::make_unique<QueryRunner>();
   connect(queryRunner_.get(), &QueryRunner::finished, this, &MainWindow::showOutcome);
@@ -190,7 +196,7 @@ void MainWindow::query() {
     IniFile(PrepareSettingsWrite(settingsLocation()))
         .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-    ui_->statusLabel->setText(queryRunningText(text));
+    showStatus(queryRunningText(text));
     setQueryControlsBusy(true);
     queryRunner_->start(seams_.queryCard, text.toStdU16String());
   });
@@ -201,53 +207,107 @@ void MainWindow::showOutcome(const QueryOutcome& outcome) {
   reportFailures([this, &outcome] {
     // A failure adds no line to the results; the status line tells its kind.
     QString status = contactLine_;
-    bool found = false;
+    QString heard;
     try {
       if (outcome.failure) std::rethrow_exception(outcome.failure);
       if (outcome.answer) {
-        appendResultLines(ui_->resultsView, QString::fromStdU16String(*outcome.answer));
-        found = true;
+        const QString answer = QString::fromStdU16String(*outcome.answer);
+        appendResultLines(ui_->resultsView, answer);
+        heard = resultAnnouncement(answer);
       } else {
         status = cardNotFoundText();
       }
     } catch (...) {
       status = queryFailureText(std::current_exception(), seams_.queryServer);
     }
-    ui_->statusLabel->setText(status);
-    // The outcome takes the focus, which is how a screen reader comes to say
-    // it: the results box at its last line for a result, else the status
-    // line, whose new text is then read as the focused object's new name.
-    if (isVisible()) {
-      if (found) {
-        ui_->resultsView->moveCursor(QTextCursor::End);
-        ui_->resultsView->moveCursor(QTextCursor::PreviousBlock);
-        ui_->resultsView->moveCursor(QTextCursor::StartOfBlock);
-        ui_->resultsView->setFocus(Qt::OtherFocusReason);
-      } else {
-        ui_->statusLabel->setFocus(Qt::OtherFocusReason);
-      }
-    }
+    showStatus(status);
+    // The focus stays on 查询, so that Enter or Space runs the next query;
+    // the outcome is told to a screen reader as the focused button's new
+    // description.
+    announce(ui_->queryButton, heard.isEmpty() ? status : heard);
   });
   emit queryEnded();
+}
+
+void MainWindow::showStatus(const QString& text) {
+  ui_->statusLabel->setText(text);
+  // A text wider than the line (an address) is whole in the tooltip and for
+  // assistive technology.
+  ui_->statusLabel->setToolTip(text);
+  ui_->statusLabel->setAccessibleDescription(text);
+}
+
+void MainWindow::announce(QWidget* control, const QString& text) {
+  // A screen reader skips a description equal to the last one it heard from
+  // the same object: the same outcome twice is told twice.
+  if (control->accessibleDescription() == text) control->setAccessibleDescription(QString());
+  control->setAccessibleDescription(text);
 }
 
 void MainWindow::setQueryControlsBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
-  // The focus leaves the controls about to be disabled for the status line,
-  // which tells what runs; Qt would hand it on to 退出, where an impatient
-  // second Enter would end the program.
-  if (busy &&
-      (ui_->queryGroup->isAncestorOf(focusWidget()) || focusWidget() == ui_->updateButton)) {
-    ui_->statusLabel->setFocus(Qt::OtherFocusReason);
+  // 查询 keeps the focus and stays focusable while its query runs, but is
+  // inert (query() drops its click and keys); it looks and reports busy. A
+  // focus on a control about to be disabled goes to 查询 rather than where
+  // Qt would hand it on (退出, where an impatient Enter would end the
+  // program).
+  if (busy && (ui_->queryGroup->isAncestorOf(focusWidget()) ||
+               focusWidget() == ui_->updateButton)) {
+    ui_->queryButton->setFocus(Qt::OtherFocusReason);
   }
-  ui_->queryGroup->setEnabled(!busy);
-  ui_->updateButton->setEnabled(!busy);
+  for (QWidget* control : {static_cast<QWidget*>(ui_->cardNumberBox),
+                           static_cast<QWidget*>(ui_->resultsView),
+                           static_cast<QWidget*>(ui_->clearButton),
+                           static_cast<QWidget*>(ui_->updateButton)}) {
+    control->setEnabled(!busy);
+  }
+  setBusyLook(ui_->queryButton, busy);
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+QList<QWidget*> MainWindow::tabOrder() const {
+  QList<QWidget*> order{ui_->quitButton, ui_->updateButton,
+                        ui_->pages->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)};
+  const QWidget* page = ui_->pages->currentWidget();
+  if (page == ui_->queryPage) {
+    order << ui_->cardNumberBox << ui_->queryButton << ui_->resultsView << ui_->clearButton;
+  } else if (page == ui_->noticePage) {
+    order << ui_->noticeView;
+  } else if (page == ui_->aboutPage) {
+    order << ui_->makerAddressLabel;
+  }
+  order << ui_->statusLabel;
+  return order;
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+  // The focus chain Qt keeps follows the order the controls were made in,
+  // and the number box's edit, made after the layout, sits at its end: so
+  // Shift+Tab took another way round than Tab. The window's own order, the
+  // same both ways: Tab and Shift+Tab go round it in opposite directions,
+  // past the controls that cannot take the focus now.
+  const QList<QWidget*> order = tabOrder();
+  QWidget* focus = focusWidget();
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (order[i] && (order[i] == focus || order[i]->isAncestorOf(focus))) at = i;
+  }
+  if (at < 0) return QWidget::focusNextPrevChild(next);
+  for (qsizetype step = 1; step <= order.size(); ++step) {
+    const qsizetype i = (at + (next ? step : order.size() - step)) % order.size();
+    QWidget* candidate = order[i];
+    if (candidate && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -264,7 +324,11 @@ void MainWindow::openUpdatePage() {
   reportFailures([this] {
     const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
                          QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
-    if (!seams_.openLink(link)) ui_->statusLabel->setText(noBrowserText(link));
+    if (!seams_.openLink(link)) {
+      const QString status = noBrowserText(link);
+      showStatus(status);
+      announce(ui_->updateButton, status);
+    }
   });
 }
 

@@ -30,9 +30,10 @@ namespace lanxitong {
 // The main window. Its layout is declared in MainWindow.ui; it holds all of
 // its state. Closing it (退出, the title bar, Alt+F4) ends the program without
 // a question, abandoning a query that still runs. While a query runs, the
-// controls it would conflict with are disabled: the query page's controls
-// (the number it asks for, the results it adds to) and 软件更新 (which
-// would take over the status line).
+// controls it would conflict with are disabled: the number box, the results
+// box, 清空 and 软件更新 (which would take over the status line); 查询 keeps
+// the focus and is inert. The outcome of a query is told in the status line
+// and, for a screen reader, as 查询's accessible description.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -111,6 +112,8 @@ class MainWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab: round tabOrder(), in opposite directions.
+  bool focusNextPrevChild(bool next) override;
   // Abandons a query still running: its outcome is never shown.
   void closeEvent(QCloseEvent* event) override;
 
@@ -120,9 +123,17 @@ class MainWindow : public QWidget {
   // The query's outcome: the results box and the status line; then the
   // controls are back.
   void showOutcome(const QueryOutcome& outcome);
-  // Disables the controls a query conflicts with and shows the busy cursor,
-  // or undoes that.
+  // Disables the controls a query conflicts with, makes 查询 inert and busy
+  // and shows the busy cursor, or undoes that.
   void setQueryControlsBusy(bool busy);
+  // The status line's text, whole in its tooltip and accessible description.
+  void showStatus(const QString& text);
+  // Tells a screen reader `text` about `control` (the focused button) through
+  // its accessible description, without moving the focus.
+  static void announce(QWidget* control, const QString& text);
+  // The controls Tab goes through, in order: 退出, 软件更新, the pages' tabs,
+  // the current page's controls, the status line.
+  QList<QWidget*> tabOrder() const;
   // The settings file of this window, decided once.
   const SettingsLocation& settingsLocation();
 

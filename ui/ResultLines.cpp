@@ -1,6 +1,8 @@
 #include "ui/ResultLines.h"
 
 #include <QPlainTextEdit>
+#include <QStringList>
+#include <algorithm>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -43,6 +45,25 @@ void appendResultLines(QPlainTextEdit* box, const QString& text) {
   cursor.insertText(added);
   box->setTextCursor(cursor);
   box->ensureCursorVisible();
+}
+
+QString resultAnnouncement(const QString& text) {
+  constexpr qsizetype kMaxLines = 16;
+  constexpr qsizetype kMaxLineLength = 200;
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size() && lines.size() < kMaxLines; ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    lines << text.mid(start, std::min(i - start, kMaxLineLength));
+    if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  const auto balance = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+    return line.contains(QStringLiteral("卡内余额"));
+  });
+  if (balance != lines.end()) std::rotate(lines.begin(), balance, balance + 1);
+  return lines.join(u'\n');
 }
 
 }  // namespace lanxitong

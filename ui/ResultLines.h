@@ -26,4 +26,10 @@ namespace lanxitong {
 // box a bounded memory whatever `text` is.
 void appendResultLines(QPlainTextEdit* box, const QString& text);
 
+// What a screen reader is told of a result `text`: its lines (split as
+// above), the balance line (the first that holds "卡内余额") first and the
+// others in their order, one per line; at most the first 16 lines, each cut
+// at 200 characters.
+QString resultAnnouncement(const QString& text);
+
 }  // namespace lanxitong

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <new>
 
-#include <lanxitong/BuildSettings.h>
-
 #include "query/QueryCard.h"
 
 namespace lanxitong {
@@ -25,8 +23,9 @@ QString queryRunningText(const QString& number) {
 QString cardNotFoundText() { return StatusTexts::tr("未查到该卡的信息"); }
 
 AskedServer builtInServer() {
-  const QString host = QString::fromUtf8(QueryServerHost);
-  return AskedServer{host, 8080, host == QStringLiteral("127.0.0.1")};
+  const QueryEndpoint server = BuiltInQueryServer();
+  return AskedServer{QString::fromStdString(server.host), server.port,
+                     IsStandInHost(server.host)};
 }
 
 QString queryFailureText(std::exception_ptr failure, const AskedServer& server) {

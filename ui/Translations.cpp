@@ -37,6 +37,20 @@ QStringView languagePart(QStringView name) {
 
 bool isEnglishName(QStringView name) { return languagePart(name) == u"en"; }
 
+bool isSimplifiedChineseName(QStringView name) {
+  const QStringView language = languagePart(name);
+  if (language != u"zh") return false;
+  // What follows the language: a territory or script ("_CN", "-Hans"), then
+  // an encoding or modifier.
+  QStringView rest = name.sliced(language.size());
+  if (rest.isEmpty() || rest[0] == u'.' || rest[0] == u'@') return true;
+  rest = rest.sliced(1);
+  const QStringView region = languagePart(rest);
+  return region.compare(u"CN", Qt::CaseInsensitive) == 0 ||
+         region.compare(u"SG", Qt::CaseInsensitive) == 0 ||
+         region.compare(u"Hans", Qt::CaseInsensitive) == 0;
+}
+
 Language languageFromEnvironment(const LanguageEnvironment& environment) {
   const QString& locale = !environment.lcAll.isEmpty()        ? environment.lcAll
                           : !environment.lcMessages.isEmpty() ? environment.lcMessages
@@ -47,16 +61,15 @@ Language languageFromEnvironment(const LanguageEnvironment& environment) {
   if (localeLanguage.isEmpty() || localeLanguage == u"C" || localeLanguage == u"POSIX") {
     return Language::kChinese;
   }
-  // LANGUAGE's first language (gettext skips empty entries), else the
-  // locale's.
-  QStringView wanted = locale;
+  // The first entry of LANGUAGE that has a translation, as gettext takes
+  // it: English, or Chinese of the simplified script, in which the texts are
+  // written; the other entries (empty ones too) are skipped. Where none has
+  // one, the locale's language.
   for (QStringView entry : QStringView(environment.language).split(u':')) {
-    if (!entry.isEmpty()) {
-      wanted = entry;
-      break;
-    }
+    if (isEnglishName(entry)) return Language::kEnglish;
+    if (isSimplifiedChineseName(entry)) return Language::kChinese;
   }
-  return isEnglishName(wanted) ? Language::kEnglish : Language::kChinese;
+  return isEnglishName(locale) ? Language::kEnglish : Language::kChinese;
 }
 
 void installTranslations(Language language, const QLocale& qtLocale) {

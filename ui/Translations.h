@@ -26,12 +26,19 @@ struct LanguageEnvironment {
 // any '_', '-', '.' or '@', is "en" ("en", "en_GB.UTF-8", "en-US", "en@quot").
 bool isEnglishName(QStringView name);
 
+// Whether a language or locale name names Chinese in the simplified script,
+// the language the window's texts are written in: "zh", "zh_CN", "zh_SG",
+// "zh-Hans", with any encoding or modifier; not "zh_TW", "zh_HK", "zh-Hant".
+bool isSimplifiedChineseName(QStringView name);
+
 // The language of the window's texts as gettext would choose its messages:
 // the locale is LC_ALL, else LC_MESSAGES, else LANG; where that is unset or
 // the C locale ("C", "POSIX", "C.UTF-8"), the texts stay in their own
-// language and LANGUAGE is not looked at; otherwise the first non-empty
-// entry of LANGUAGE, when it has one, else the locale, decides. Used on Unix, where
-// QLocale::system() maps the C locale to English.
+// language and LANGUAGE is not looked at; otherwise the first entry of
+// LANGUAGE that has a translation (English, or simplified Chinese, the texts'
+// own language) decides, else the locale: English when it is English, the
+// texts as written for any other. Used on Unix, where QLocale::system() maps
+// the C locale to English.
 Language languageFromEnvironment(const LanguageEnvironment& environment);
 
 // The user's language on this system: the process's environment on Unix

@@ -12,7 +12,8 @@
 # Exit status, the worst of the cards': 0 every card was queried (low
 # balances included), 1 a card was not found, 2 a query failed (the server
 # could not be reached or answered with an error, or its answer held no
-# balance), 64 a wrong command line.
+# balance it could read), 64 a wrong command line (this script's, or a card
+# number lanxitong-query refused).
 #
 # Copy it to ~/bin (the package puts it in /usr/share/doc/lanxitong/examples/)
 # and add a crontab line (crontab -e), here for every morning at 8:
@@ -29,8 +30,8 @@ below=20
 server=
 
 usage() {
-  echo "$program: $1" >&2
-  echo "usage: $program [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." >&2
+  printf '%s: %s\n' "$program" "$1" >&2
+  printf 'usage: %s [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER...\n' "$program" >&2
   exit 64
 }
 
@@ -62,24 +63,44 @@ for card in "$@"; do
   result=$?
   case $result in
     0)
-      # The line "卡内余额：12.34元": the first number after the label.
-      balance=$(printf '%s\n' "$answer" |
-        sed -n 's/^卡内余额[^0-9-]*\(-\{0,1\}[0-9][0-9]*\(\.[0-9]*\)\{0,1\}\).*/\1/p' | head -n 1)
-      if [ -z "$balance" ]; then
-        echo "card $card: no balance in the answer"
+      # The balance is the number written right after the label 卡内余额 and
+      # its colon: "卡内余额：12.34元", "卡内余额：12,345.67元",
+      # "卡内余额：.50元". Anything else there is no balance this script
+      # can read, and is said with the line as it came.
+      line=$(printf '%s\n' "$answer" | sed -n '/^卡内余额/{p;q;}')
+      rest=$(printf '%s\n' "$line" | sed -n 's/^卡内余额[：:][[:space:]]*//p')
+      balance=$(printf '%s\n' "$rest" | sed -n 's/^\(-\{0,1\}[0-9,]*\(\.[0-9][0-9]*\)\{0,1\}\).*/\1/p')
+      if printf '%s\n' "$balance" |
+        grep -Eq '^-?([0-9]{1,3}(,[0-9]{3})+|[0-9]+)?(\.[0-9]+)?$' &&
+        printf '%s\n' "$balance" | grep -q '[0-9]'; then
+        balance=$(printf '%s\n' "$balance" | sed -e 's/,//g' -e 's/^\(-\{0,1\}\)\./\10./')
+        if awk -v b="$balance" -v t="$below" 'BEGIN { exit !(b + 0 < t + 0) }'; then
+          printf 'card %s: balance %s, below %s\n' "$card" "$balance" "$below"
+        fi
+      elif [ -n "$line" ]; then
+        printf 'card %s: no balance in the answer: %s\n' "$card" "$line"
         worse 2
-      elif awk -v b="$balance" -v t="$below" 'BEGIN { exit !(b + 0 < t + 0) }'; then
-        echo "card $card: balance $balance, below $below"
+      else
+        printf 'card %s: no balance in the answer\n' "$card"
+        worse 2
       fi
       ;;
     1)
-      echo "card $card: not found"
+      printf 'card %s: not found\n' "$card"
       worse 1
+      ;;
+    64)
+      # lanxitong-query refused its command line (a card number it cannot
+      # send): its message, and the same status.
+      why=$(printf '%s\n' "$answer" | sed -n '/^lanxitong-query: /{p;q;}')
+      [ -n "$why" ] || why=$(printf '%s\n' "$answer" | sed -n '/./{p;q;}')
+      printf 'card %s: %s\n' "$card" "${why#lanxitong-query: }"
+      worse 64
       ;;
     *)
       # lanxitong-query's own message says why, one line.
       why=$(printf '%s\n' "$answer" | tail -n 1)
-      echo "card $card: ${why#lanxitong-query: }"
+      printf 'card %s: %s\n' "$card" "${why#lanxitong-query: }"
       worse 2
       ;;
   esac

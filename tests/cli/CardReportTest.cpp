@@ -85,6 +85,17 @@ TEST(CardReportTest, ControlsShowEscaped) {
        "卡内余额：12.34元 \xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaf\xf0\x9f\x98\x80",
        "卡内余额：12.34元 \xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaf\xf0\x9f\x98\x80"},
       {"unpaired surrogate", u"a\xD800", "a\xef\xbf\xbd", "a\xef\xbf\xbd"},
+      // Invisible format characters: escaped for a terminal, exact in JSON.
+      {"zero-width space, joiners, word joiner, BOM",
+       u"1\u200b2\u200c\u200d\u2060\ufeff", "1\\u200b2\\u200c\\u200d\\u2060\\ufeff",
+       "1\xe2\x80\x8b" "2\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf"},
+      {"soft hyphen", u"12\u00ad34", "12\\xad34", "12\xc2\xad" "34"},
+      {"interlinear annotation marks", u"\ufff9a\ufffab\ufffb",
+       "\\ufff9a\\ufffab\\ufffb", "\xef\xbf\xb9" "a\xef\xbf\xba" "b\xef\xbf\xbb"},
+      {"tag characters", u"5\U000E0041\U000E007F.00", "5\\U000e0041\\U000e007f.00",
+       "5\xf3\xa0\x81\x81\xf3\xa0\x81\xbf.00"},
+      {"a surrogate pair that is no tag passes", u"\U000E0100", "\xf3\xa0\x84\x80",
+       "\xf3\xa0\x84\x80"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextBlock(c.text), c.display + "\n") << c.what;

@@ -62,6 +62,47 @@ usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." --
 expect "no card" 64 "low-balance.sh: no card number
 usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." -- "$up"
 
+# How the balance is read, from answers a stand-in lanxitong-query gives:
+# the number right after 卡内余额's colon, with thousands separators and a
+# leading dot; no number there is said with the line as it came.
+stub=$folder/lanxitong-query
+cat >"$stub" <<'STUB'
+#!/bin/sh
+[ -z "${STUB_ANSWER:-}" ] || printf '%s\n' "$STUB_ANSWER"
+[ -z "${STUB_MESSAGE:-}" ] || printf '%s\n' "$STUB_MESSAGE" >&2
+exit "${STUB_STATUS:-0}"
+STUB
+chmod +x "$stub"
+# answer NAME ANSWER-BALANCE-LINE BELOW STATUS OUTPUT
+answer() {
+  local name=$1 line=$2 below=$3
+  STUB_ANSWER="卡号：7
+$line
+卡有效截止：2030-12-31" LANXITONG_QUERY=$stub expect "$name" "$4" "$5" -- --below "$below" 7
+}
+answer "a plain balance" "卡内余额：12.34元" 20 0 "card 7: balance 12.34, below 20"
+answer "a leading dot" "卡内余额：.50元" 1 0 "card 7: balance 0.50, below 1"
+answer "a leading dot, above" "卡内余额：.50元" 0.4 0 ""
+answer "thousands separators, above" "卡内余额：12,345.67元" 20 0 ""
+answer "thousands separators, below" "卡内余额：12,345.67元" 20000 0 \
+  "card 7: balance 12345.67, below 20000"
+answer "an ASCII colon and a space" "卡内余额: 8元" 10 0 "card 7: balance 8, below 10"
+answer "a negative balance" "卡内余额：-3.00元" 0 0 "card 7: balance -3.00, below 0"
+answer "a date before the amount" "卡内余额：（截至2024-06-01）5.00元" 20 2 \
+  "card 7: no balance in the answer: 卡内余额：（截至2024-06-01）5.00元"
+answer "a misplaced separator" "卡内余额：1,23.00元" 20 2 \
+  "card 7: no balance in the answer: 卡内余额：1,23.00元"
+answer "no number" "卡内余额：暂无" 20 2 "card 7: no balance in the answer: 卡内余额：暂无"
+answer "no balance line" "余额不详" 20 2 "card 7: no balance in the answer"
+
+# A card number is printed as given, backslashes and all (printf, not echo).
+STUB_ANSWER="" STUB_STATUS=1 LANXITONG_QUERY=$stub \
+  expect "backslashes in a card number" 1 'card 1\033[31m: not found' -- '1\033[31m'
+# lanxitong-query's usage error (64) is passed on with its reason.
+STUB_ANSWER="" STUB_STATUS=64 STUB_MESSAGE="lanxitong-query: not a card number: \"12a\"" \
+  LANXITONG_QUERY=$stub expect "lanxitong-query's usage error" 64 \
+  'card 12a: not a card number: "12a"' -- 12a
+
 # The crontab line in the script is one line that cron takes: five time
 # fields and a command.
 entry=$(sed -n 's/^#   \([0-9*].*low-balance\.sh.*\)$/\1/p' "$script")

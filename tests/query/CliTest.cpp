@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "query/QueryCard.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedServer.h"
 #include "tools/CardBook.h"
@@ -121,6 +122,24 @@ TEST(Cli, FailedQuery) {
   EXPECT_NE(RunProgram({Server(server), "1"}).err.find("503"), std::string::npos);
 }
 
+// The demonstration build's own server, unreachable: the message says, as
+// the window does, that only the stand-in server answers there. Another
+// server named with --server gets no such hint.
+TEST(Cli, StandInHintForTheBuiltInServer) {
+  const QueryEndpoint builtIn = BuiltInQueryServer();
+  if (!IsStandInHost(builtIn.host)) GTEST_SKIP() << "a build for the card operator's server";
+  if (test::LoopbackPortAnswers(builtIn.port)) GTEST_SKIP() << "a server listens on the port";
+  const ProgramRun run = RunProgram({"1"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("(demonstration build: start the stand-in server, "
+                         "lanxitong-standin-server)\n"),
+            std::string::npos)
+      << run.err;
+  const ProgramRun other =
+      RunProgram({"--server=127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()), "1"});
+  EXPECT_EQ(other.err.find("stand-in"), std::string::npos) << other.err;
+}
+
 TEST(Cli, UsageErrors) {
   std::vector<std::vector<std::string>> cases = {
       {},
@@ -168,14 +187,27 @@ TEST(Cli, UsageErrorSaysWhat) {
       {{"--bogus", "1"}, "lanxitong-query: unknown option --bogus\n"},
       {{"--server"}, "lanxitong-query: --server needs HOST[:PORT]\n"},
       {{"--server=a\nb", "1"},
-       "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: a b\n"},
+       "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: a\\x0ab\n"},
+      // What the message quotes from the command line cannot steer the
+      // terminal: controls, C1, bidirectional controls and ill-formed bytes
+      // show escaped.
+      {{"--x\x1b]52;c;aGk=\x07", "1"},
+       "lanxitong-query: unknown option --x\\x1b]52;c;aGk=\\x07\n"},
+      {{"--x\xc2\x9b" "2J", "1"}, "lanxitong-query: unknown option --x\\x9b" "2J\n"},
+      {{"--x\u202e", "1"}, "lanxitong-query: unknown option --x\\u202e\n"},
+      {{"--server=\x1b[31m", "1"},
+       "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: \\x1b[31m\n"},
+      {{"--x\xff", "1"}, "lanxitong-query: unknown option --x\xef\xbf\xbd\n"},
       {{""}, "lanxitong-query: the card number is empty\n"},
       {{"\r\n1"}, "lanxitong-query: the card number is empty\n"},
       {{"1", "2", "\n"}, "lanxitong-query: card number 3 is empty\n"},
       {{"1", "\xff"}, "lanxitong-query: card number 2 is not valid UTF-8\n"},
   };
   for (const auto& c : cases) {
-    if (!test::kArgumentsAreBytes && c.err.find("UTF-8") != std::string::npos) continue;
+    if (!test::kArgumentsAreBytes && (c.err.find("UTF-8") != std::string::npos ||
+                                      c.err.find("\xef\xbf\xbd") != std::string::npos)) {
+      continue;
+    }
     const ProgramRun run = RunProgram(c.args);
     EXPECT_EQ(run.status, 64) << testing::PrintToString(c.args);
     EXPECT_EQ(run.err, c.err + "Try 'lanxitong-query --help'.\n");
@@ -466,13 +498,15 @@ TEST(CliStdin, NumbersOneALine) {
        {"-"},
        "10000001\n" + std::string(257, '1') + "\n10000002\n",
        kCard1Json + kCard2Json,
-       "lanxitong-query: standard input, line 2: longer than 256 bytes; not a card number\n",
+       "lanxitong-query: standard input, line 2: longer than 256 bytes; not a card number"
+       " (the rest of the line is skipped)\n",
        2},
       {"an endless line: refused without holding it",
        {"-"},
        std::string(8 << 20, '7'),
        "",
-       "lanxitong-query: standard input, line 1: longer than 256 bytes; not a card number\n",
+       "lanxitong-query: standard input, line 1: longer than 256 bytes; not a card number"
+       " (the rest of the line is skipped)\n",
        2},
       {"a line of the longest length", {"-"}, std::string(256, ' ') + "\n", "", "", 0},
       {"not UTF-8",

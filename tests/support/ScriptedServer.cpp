@@ -231,4 +231,12 @@ std::uint16_t ClosedLoopbackPort() {
   return port;
 }
 
+bool LoopbackPortAnswers(std::uint16_t port) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  asio::error_code ec;
+  socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
+  return !ec;
+}
+
 }  // namespace lanxitong::test

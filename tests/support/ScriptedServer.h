@@ -74,4 +74,7 @@ class ScriptedServer {
 // A loopback port on which nothing listens: bound, then closed again.
 std::uint16_t ClosedLoopbackPort();
 
+// Whether something accepts a connection on 127.0.0.1:`port`.
+bool LoopbackPortAnswers(std::uint16_t port);
+
 }  // namespace lanxitong::test

@@ -210,7 +210,20 @@ class LanguageTest : public QObject, private test::WindowFixture {
         << "" << "" << "zh_CN.UTF-8" << "en_GB:zh" << en;
     QTest::newRow("LANGUAGE=zh_CN:en with LANG=en_US")
         << "" << "" << "en_US.UTF-8" << "zh_CN:en" << zh;
-    QTest::newRow("LANGUAGE=de:en: only the first") << "" << "" << "en_US.UTF-8" << "de:en" << zh;
+    // The first entry of LANGUAGE with a translation: English, or the texts'
+    // own simplified Chinese; others are skipped.
+    QTest::newRow("LANGUAGE=de:en") << "" << "" << "zh_CN.UTF-8" << "de:en" << en;
+    QTest::newRow("LANGUAGE=fr:en") << "" << "" << "fr_FR.UTF-8" << "fr:en" << en;
+    QTest::newRow("LANGUAGE=de_DE:en_US") << "" << "" << "de_DE.UTF-8" << "de_DE:en_US" << en;
+    QTest::newRow("LANGUAGE=zh_TW:en") << "" << "" << "zh_TW.UTF-8" << "zh_TW:en" << en;
+    QTest::newRow("LANGUAGE=zh-Hant:en") << "" << "" << "en_US.UTF-8" << "zh-Hant:en" << en;
+    QTest::newRow("LANGUAGE=zh:en") << "" << "" << "en_US.UTF-8" << "zh:en" << zh;
+    QTest::newRow("LANGUAGE=fr:zh_SG:en") << "" << "" << "en_US.UTF-8" << "fr:zh_SG:en" << zh;
+    QTest::newRow("LANGUAGE=zh-Hans:en") << "" << "" << "en_US.UTF-8" << "zh-Hans:en" << zh;
+    QTest::newRow("LANGUAGE without a translation, English locale")
+        << "" << "" << "en_US.UTF-8" << "fr:de" << en;
+    QTest::newRow("LANGUAGE without a translation, German locale")
+        << "" << "" << "de_DE.UTF-8" << "fr:it" << zh;
     QTest::newRow("LANGUAGE's empty entries skipped") << "" << "" << "en_US.UTF-8" << "::zh" << zh;
     QTest::newRow("LANGUAGE of empty entries") << "" << "" << "en_US.UTF-8" << "::" << en;
     // Which variable is the locale.

@@ -142,13 +142,19 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
         paintsAtStart = counter.paints;
         statusSeen = Status();
         if (QApplication::overrideCursor()) cursorSeen = QApplication::overrideCursor()->shape();
-        // The controls the query conflicts with look busy; 退出 and the tabs
-        // stay live.
-        busyLook = !W()->cardNumberBox()->isEnabled() && !W()->queryButton()->isEnabled() &&
-                   !W()->resultsView()->isEnabled() && !W()->clearButton()->isEnabled() &&
-                   !W()->updateButton()->isEnabled() && W()->quitButton()->isEnabled() &&
-                   W()->pages()->isEnabled();
+        // The controls the query conflicts with are disabled; 查询 keeps
+        // the focus, enabled but inert, and looks and reports busy; 退出
+        // and the tabs stay live.
+        QAccessibleInterface* queryInterface = QAccessible::queryAccessibleInterface(W()->queryButton());
+        busyLook = !W()->cardNumberBox()->isEnabled() && W()->queryButton()->isEnabled() &&
+                   W()->queryButton()->hasFocus() &&
+                   W()->queryButton()->property("busy").toBool() && queryInterface &&
+                   queryInterface->state().busy && !W()->resultsView()->isEnabled() &&
+                   !W()->clearButton()->isEnabled() && !W()->updateButton()->isEnabled() &&
+                   W()->quitButton()->isEnabled() && W()->pages()->isEnabled();
         QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+        QTest::keyClick(W()->queryButton(), Qt::Key_Space);
+        QTest::keyClick(W()->queryButton(), Qt::Key_Return);
         QTest::keyClick(W()->cardNumberBox(), Qt::Key_7);
         QTest::mouseDClick(W()->cardNumberBox()->lineEdit(), Qt::LeftButton);
         W()->showMinimized();
@@ -169,6 +175,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(opened);
     QVERIFY(busyLook);
     QVERIFY(W()->queryButton()->isEnabled() && W()->updateButton()->isEnabled());
+    QVERIFY(!W()->queryButton()->property("busy").toBool());
+    QVERIFY(!QAccessible::queryAccessibleInterface(W()->queryButton())->state().busy);
     QCOMPARE(statusSeen, QStringLiteral("正在查询 1000 0001…"));
     QCOMPARE(cursorSeen, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -217,39 +218,50 @@ class WindowTest : public QObject, private test::WindowFixture {
     QVERIFY(!W()->windowIcon().isNull());
   }
 
+  // Tab and Shift+Tab go round the same controls of each page in opposite
+  // orders: 退出, 软件更新, the pages' tabs, the page's controls, the status
+  // line (where outcomes are told), and round again.
+  void focusAndTabOrder_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");  // role names; "tabs" for the tab bar
+    QTest::newRow("query page") << 0
+                                << QStringList{"quitButton", "updateButton", "tabs",
+                                               "cardNumberBox", "queryButton", "resultsView",
+                                               "clearButton", "statusLabel"};
+    QTest::newRow("notice page") << 1
+                                 << QStringList{"quitButton", "updateButton", "tabs", "noticeView",
+                                                "statusLabel"};
+    QTest::newRow("about page") << 2
+                                << QStringList{"quitButton", "updateButton", "tabs",
+                                               "makerAddressLabel", "statusLabel"};
+  }
   void focusAndTabOrder() {
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
     Start();
     QCOMPARE(Focus(), W()->quitButton());
-    PressTab();
-    QCOMPARE(Focus(), W()->updateButton());
-    PressTab();
-    QVERIFY(W()->pages()->isAncestorOf(Focus()));
-    QVERIFY(qobject_cast<QTabBar*>(Focus()));
-    PressTab();
-    QVERIFY(W()->cardNumberBox()->isAncestorOf(Focus()) || Focus() == W()->cardNumberBox());
-    PressTab();
-    QCOMPARE(Focus(), W()->queryButton());
-    PressTab();
-    QCOMPARE(Focus(), W()->resultsView());
-    PressTab();
-    QCOMPARE(Focus(), W()->clearButton());
-    PressTab();
-    // The status line, where the outcome of a query is told, comes last; the
-    // hidden version field is never reached.
-    QCOMPARE(Focus(), W()->statusLabel());
-    PressTab();
-    QCOMPARE(Focus(), W()->quitButton());
-
-    // On the notice page the tab order runs through the notice only.
-    W()->pages()->setCurrentIndex(1);
-    W()->updateButton()->setFocus();
-    PressTab();
-    PressTab();
-    QCOMPARE(Focus(), W()->noticeView());
-    PressTab();
-    QCOMPARE(Focus(), W()->statusLabel());
-    PressTab();
-    QCOMPARE(Focus(), W()->quitButton());
+    W()->pages()->setCurrentIndex(page);
+    const auto name = [this](QWidget* widget) -> QString {
+      if (!widget) return QStringLiteral("(none)");
+      if (qobject_cast<QTabBar*>(widget) && W()->pages()->isAncestorOf(widget)) {
+        return QStringLiteral("tabs");
+      }
+      // The number box's edit stands for the box.
+      if (widget->parentWidget() == W()->cardNumberBox()) return W()->cardNumberBox()->objectName();
+      return widget->objectName();
+    };
+    for (const bool forward : {true, false}) {
+      W()->quitButton()->setFocus();
+      QStringList seen{name(Focus())};
+      for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(Focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        seen << name(Focus());
+      }
+      QStringList expected = order;
+      if (!forward) std::reverse(expected.begin() + 1, expected.end());
+      expected << order.front();  // round again
+      QCOMPARE(seen, expected);
+    }
   }
 
   void restoredNumber_data() {
@@ -734,19 +746,26 @@ class WindowTest : public QObject, private test::WindowFixture {
     QCOMPARE(W()->cardNumberBox()->count(), 0);  // Enter adds no item
     QCOMPARE(W()->cardNumberBox()->currentText(), QStringLiteral("5"));
 
-    // Enter and Space on a focused button run it. The outcome of a query
-    // takes the focus: the results box for a result, the status line else.
+    // Enter and Space on a focused button run it. 查询 keeps the focus
+    // through its query and after it, whatever the outcome, so the next key
+    // runs the next query.
     answers_ = {u"a"};
     W()->queryButton()->setFocus();
     QTest::keyClick(W()->queryButton(), Qt::Key_Return);
+    QCOMPARE(Focus(), W()->queryButton());
     WaitForQuery();
     QCOMPARE(queried_.size(), size_t(1));
-    QCOMPARE(Focus(), W()->resultsView());
-    W()->queryButton()->setFocus();
-    QTest::keyClick(W()->queryButton(), Qt::Key_Space);
+    QCOMPARE(Focus(), W()->queryButton());
+    QTest::keyClick(Focus(), Qt::Key_Space);  // no answer: not found
     WaitForQuery();
     QCOMPARE(queried_.size(), size_t(2));
-    QCOMPARE(Focus(), W()->statusLabel());
+    QCOMPARE(Focus(), W()->queryButton());
+    queryFails_ = true;
+    QTest::keyClick(Focus(), Qt::Key_Space);
+    WaitForQuery();
+    QCOMPARE(queried_.size(), size_t(3));
+    QCOMPARE(Focus(), W()->queryButton());
+    queryFails_ = false;
     W()->clearButton()->setFocus();
     QTest::keyClick(W()->clearButton(), Qt::Key_Return);
     QCOMPARE(W()->resultsView()->toPlainText(), QString());
