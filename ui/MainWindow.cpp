@@ -5,9 +5,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -83,17 +87,25 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   // The status line shows its one text across its whole width, in the
   // system's status bar font rather than the window's, with no size grip.
   ui_->statusLine->setSizeGripEnabled(false);
-  ui_->statusLine->addWidget(ui_->statusLabel, 1);
+  // The label covers the whole 19-pixel line. As an item of the status bar
+  // it would get 14 (the bar keeps 3 pixels above its items and 2 below),
+  // less than a line of Chinese text needs: the fallback font that draws it
+  // is taller than the Latin one, and the bottoms of g, p and y were cut.
+  ui_->statusLabel->setGeometry(ui_->statusLine->rect());
+  ui_->statusLabel->setContentsMargins(3, 0, 3, 0);
+  ui_->statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QFont systemFont = QApplication::font(ui_->statusLine);
   systemFont.setFamilies(systemFont.families().isEmpty() ? QStringList{systemFont.family()}
                                                          : systemFont.families());
   systemFont.setPointSizeF(systemFont.pointSizeF() > 0 ? systemFont.pointSizeF() : 9.0);
   ui_->statusLine->setFont(systemFont);
   contactLine_ = ui_->statusLabel->text();
+  statusText_ = contactLine_;
   // The status line's text can be selected and copied (the maker's address
   // when no browser opens it) and reached with Tab, so that a keyboard or
   // screen-reader user meets the outcome of a query.
   makeSelectableLabel(ui_->statusLabel);
+  ui_->statusLabel->installEventFilter(this);
   // The maker's address on the 关于 page likewise.
   makeSelectableLabel(ui_->makerAddressLabel);
 
@@ -230,9 +242,16 @@ void MainWindow::showOutcome(const QueryOutcome& outcome) {
 }
 
 void MainWindow::showStatus(const QString& text) {
-  ui_->statusLabel->setText(text);
-  // A text wider than the line (an address) is whole in the tooltip and for
-  // assistive technology.
+  // Every text the window makes fits the line; one that does not (a long
+  // number typed, a long host name in a build) shows shortened in the
+  // middle, and is whole in the tooltip, for assistive technology and for
+  // Ctrl+C (eventFilter).
+  statusText_ = text;
+  const QFontMetrics metrics(ui_->statusLabel->font());
+  const int room = ui_->statusLabel->contentsRect().width();
+  ui_->statusLabel->setText(metrics.horizontalAdvance(text) <= room
+                                ? text
+                                : metrics.elidedText(text, Qt::ElideMiddle, room));
   ui_->statusLabel->setToolTip(text);
   ui_->statusLabel->setAccessibleDescription(text);
 }
@@ -338,6 +357,13 @@ void MainWindow::clearCardNumber() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+C on a shortened status line copies the whole text.
+  if (watched == ui_->statusLabel && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+      ui_->statusLabel->text() != statusText_ && ui_->statusLabel->hasSelectedText()) {
+    QGuiApplication::clipboard()->setText(statusText_);
+    return true;
+  }
   // The left button's double-click on the number box's edit; the edit still
   // gets it.
   // Filters see input before Qt drops it for a disabled control, so the box

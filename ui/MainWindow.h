@@ -143,6 +143,8 @@ class MainWindow : public QWidget {
   // The status line's text at start (the contact line), shown again after a
   // query that found the card.
   QString contactLine_;
+  // The status line's whole text (its label may show it shortened).
+  QString statusText_;
   // Runs the query off the window's thread; destroyed (cancelling a query
   // still running and waiting for its thread, which the token ends at once)
   // before the controls.

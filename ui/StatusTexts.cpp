@@ -30,20 +30,19 @@ AskedServer builtInServer() {
 
 QString queryFailureText(std::exception_ptr failure, const AskedServer& server) {
   const QString where = server.host + u':' + QString::number(server.port);
-  const QString standIn =
-      server.standIn
-          ? StatusTexts::tr("（本版本询问本机的替身服务器 %1）")
-                .arg(QStringLiteral("lanxitong-standin-server"))
-          : QString();
   try {
     std::rethrow_exception(failure);
   } catch (const QueryError& error) {
     switch (error.Kind()) {
       case HttpFailure::kResolve:
       case HttpFailure::kConnect:
-        return StatusTexts::tr("无法连接查询服务器 %1").arg(where) + standIn;
+        // In a demonstration build only the stand-in server answers: that
+        // it does not run is the likely cause, and the user's remedy.
+        return server.standIn ? StatusTexts::tr("替身服务器 %1 未运行（演示版）").arg(where)
+                              : StatusTexts::tr("无法连接查询服务器 %1").arg(where);
       case HttpFailure::kTimeout:
-        return StatusTexts::tr("查询服务器 %1 未及时应答").arg(where) + standIn;
+        return server.standIn ? StatusTexts::tr("替身服务器 %1 未及时应答（演示版）").arg(where)
+                              : StatusTexts::tr("查询服务器 %1 未及时应答").arg(where);
       case HttpFailure::kStatus:
         return error.Status() > 0
                    ? StatusTexts::tr("查询服务器返回错误（HTTP %1）").arg(error.Status())

@@ -27,9 +27,10 @@ AskedServer builtInServer();
 // The one place where a failure of the query becomes words for the user: its
 // kind, short and plain (no connection, no answer in time, an error status
 // with its code, an unreadable reply, anything else). No connection and no
-// answer in time name `server` (host and port), and say so in one clause
-// when it is the stand-in server of a demonstration build. The failure's
-// detailed reason is not shown.
+// answer in time name `server` (host and port); in a demonstration build
+// they say that the stand-in server does not run or answer. Each fits the
+// status line in both languages. The failure's detailed reason is not
+// shown.
 QString queryFailureText(std::exception_ptr failure, const AskedServer& server);
 
 // 软件更新 found no browser to open `link`.

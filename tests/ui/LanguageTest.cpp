@@ -4,10 +4,14 @@
 // the program's own start-up steps. The translators are the application's,
 // so each case installs its own and removes them after.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTabBar>
+#include <QTextLayout>
+#include <lanxitong/BuildSettings.h>
 #include <QTest>
 #include <QTranslator>
 #include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -46,8 +50,7 @@ const WindowTexts kChinese{
     QStringLiteral("请输入澜溪通卡号."),
     QStringLiteral("未查到该卡的信息"),
     QStringLiteral("查询失败"),
-    QStringLiteral("无法连接查询服务器 127.0.0.1:8080（本版本询问本机的替身服务器 "
-                   "lanxitong-standin-server）"),
+    QStringLiteral("替身服务器 127.0.0.1:8080 未运行（演示版）"),
 };
 
 const WindowTexts kEnglish{
@@ -65,8 +68,7 @@ const WindowTexts kEnglish{
     QStringLiteral("Please enter a Lanxitong card number."),
     QStringLiteral("No information found for this card"),
     QStringLiteral("The query failed"),
-    QStringLiteral("Cannot connect to the query server 127.0.0.1:8080 (this build asks the "
-                   "local stand-in server lanxitong-standin-server)"),
+    QStringLiteral("The stand-in server 127.0.0.1:8080 is not running (demo build)"),
 };
 
 // Removes every translator the application holds.
@@ -179,6 +181,59 @@ class LanguageTest : public QObject, private test::WindowFixture {
     SetVariable("LC_MESSAGES", savedEnvironment_->lcMessages);
     SetVariable("LANG", savedEnvironment_->lang);
     SetVariable("LANGUAGE", savedEnvironment_->language);
+  }
+
+  // Every text the status line can show, in each language, fits the line's
+  // width and height with the fonts that draw it (a Chinese text's fallback
+  // font included): no glyph is cut at either side, at the bottom (g, p, y)
+  // or at the top. The same test runs at a scale factor of 2 (QT_SCALE_FACTOR).
+  void statusTextsFit_data() {
+    QTest::addColumn<Language>("language");
+    QTest::newRow("Chinese") << Language::kChinese;
+    QTest::newRow("English") << Language::kEnglish;
+  }
+  void statusTextsFit() {
+    QFETCH(Language, language);
+    StartIn(language);
+    const AskedServer standIn{QStringLiteral("127.0.0.1"), 8080, true};
+    const AskedServer real{QStringLiteral("query.example.cn"), 8080, false};
+    const auto failure = [](HttpFailure kind, int status = 0) {
+      return std::make_exception_ptr(QueryError(kind, "reason", status));
+    };
+    QStringList texts{Status(), queryRunningText(QStringLiteral("10000001")),
+                      queryRunningText(QStringLiteral("1000 0001 2345")), cardNotFoundText(),
+                      noBrowserText(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
+                                    QStringLiteral("/?v=lanxitong1.0"))};
+    for (const AskedServer& server : {standIn, real}) {
+      texts << queryFailureText(failure(HttpFailure::kResolve), server)
+            << queryFailureText(failure(HttpFailure::kConnect), server)
+            << queryFailureText(failure(HttpFailure::kTimeout), server)
+            << queryFailureText(failure(HttpFailure::kStatus, 503), server)
+            << queryFailureText(failure(HttpFailure::kStatus), server)
+            << queryFailureText(failure(HttpFailure::kReply), server)
+            << queryFailureText(std::make_exception_ptr(std::bad_alloc()), server)
+            << queryFailureText(std::make_exception_ptr(std::runtime_error("x")), server);
+    }
+    QLabel* label = W()->statusLabel();
+    const QRect room = label->contentsRect();
+    QStringList cut;
+    for (const QString& text : texts) {
+      QTextLayout layout(text, label->font());
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      line.setLineWidth(1e6);
+      layout.endLayout();
+      if (line.naturalTextWidth() > room.width() - 2 * label->margin() ||
+          line.height() > room.height()) {
+        cut << QStringLiteral("%1: needs %2 x %3 px, has %4 x %5")
+                   .arg(text)
+                   .arg(line.naturalTextWidth())
+                   .arg(line.height())
+                   .arg(room.width())
+                   .arg(room.height());
+      }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
   }
 
   void languageFromEnvironment_data() {

@@ -188,6 +188,35 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QCOMPARE(W()->resultsView()->toPlainText(), ResultLines("10000001"));
   }
 
+  // A status text wider than the line (here: a long number being queried)
+  // shows shortened in the middle; the tooltip, the accessible description
+  // and Ctrl+C on it have the whole text.
+  void longStatusShortenedNotCut() {
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1"))));
+    std::promise<void> open;
+    gate_ = open.get_future().share();
+    Start(server.Port());
+    const QString number(300, u'7');
+    const QString whole = QStringLiteral("正在查询 ") + number + QStringLiteral("…");
+    W()->cardNumberBox()->setEditText(number);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    QLabel* label = W()->statusLabel();
+    const QString shown = label->text();
+    QVERIFY(shown != whole);
+    QVERIFY(shown.startsWith(QStringLiteral("正在查询 777")));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), whole);
+    QCOMPARE(label->accessibleDescription(), whole);
+    label->setFocus();
+    label->setSelection(0, 4);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    open.set_value();
+    WaitForQuery();
+  }
+
   // Closing the window during a query that the server never answers ends the
   // command at once: the query is abandoned, its thread joined, and nothing
   // more reaches the window.
@@ -431,15 +460,15 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   }
 
   // No connection and no answer in time name the server asked, and in a
-  // demonstration build (the loopback default) say that only the stand-in
-  // server answers there; other failures name no server.
+  // demonstration build (the loopback default) say that the stand-in server,
+  // the only one that answers there, does not run or answer; other failures
+  // name no server.
   void failureTextsNameTheServer_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("standIn");
     QTest::addColumn<QString>("text");
     const int resolve = int(HttpFailure::kResolve), connect = int(HttpFailure::kConnect),
               timeout = int(HttpFailure::kTimeout), reply = int(HttpFailure::kReply);
-    const QString clause = QStringLiteral("（本版本询问本机的替身服务器 lanxitong-standin-server）");
     QTest::newRow("refused, real server")
         << connect << false << QStringLiteral("无法连接查询服务器 query.example.cn:8080");
     QTest::newRow("name not found, real server")
@@ -447,10 +476,10 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QTest::newRow("time-out, real server")
         << timeout << false << QStringLiteral("查询服务器 query.example.cn:8080 未及时应答");
     QTest::newRow("refused, stand-in")
-        << connect << true << QStringLiteral("无法连接查询服务器 query.example.cn:8080") + clause;
+        << connect << true << QStringLiteral("替身服务器 query.example.cn:8080 未运行（演示版）");
     QTest::newRow("time-out, stand-in")
         << timeout << true
-        << QStringLiteral("查询服务器 query.example.cn:8080 未及时应答") + clause;
+        << QStringLiteral("替身服务器 query.example.cn:8080 未及时应答（演示版）");
     QTest::newRow("unreadable reply, stand-in")
         << reply << true << QStringLiteral("无法读取查询服务器的应答");
   }

@@ -5,7 +5,7 @@
 //
 //   lanxitong-window-driver --ini PATH [--host NAME] [--port PORT]
 //                           [--card NUMBER] [--close-on-input] [--quit-after-query]
-//                           [--refuse-threads] [--linger MS]
+//                           [--refuse-threads] [--linger MS] [--update-without-browser]
 //
 // --refuse-threads makes every new thread fail to start (as at a limit on
 // threads, which root does not meet) from just before the click on 查询.
@@ -15,8 +15,11 @@
 // closes the window when a line comes on standard input (during the query);
 // --quit-after-query closes it once the query has ended, printing the status
 // line's text on standard output; --linger waits MS milliseconds before that
-// close (for a listener that asks the window about the events it heard). The exit code is the
-// program's.
+// close (for a listener that asks the window about the events it heard).
+// --card presses 查询 as the keyboard does: the focus on it first.
+// --update-without-browser presses 软件更新 (the focus on it) on a system
+// where no browser opens the link, prints the status line's text, lingers and
+// closes. The exit code is the program's.
 #if defined(__linux__)
 #include <errno.h>
 #include <linux/audit.h>
@@ -95,6 +98,7 @@ int main(int argc, char* argv[]) {
   bool closeOnInput = false;
   bool quitAfterQuery = false;
   bool refuseThreads = false;
+  bool updateWithoutBrowser = false;
   int lingerMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -114,6 +118,8 @@ int main(int argc, char* argv[]) {
       refuseThreads = true;
     } else if (arg == "--quit-after-query") {
       quitAfterQuery = true;
+    } else if (arg == "--update-without-browser") {
+      updateWithoutBrowser = true;
     } else {
       std::fprintf(stderr, "lanxitong-window-driver: unknown argument %s\n", arg.c_str());
       return 64;
@@ -132,6 +138,7 @@ int main(int argc, char* argv[]) {
     return QueryCard(text, QueryEndpoint{host, port}, QueryLimits{}, &cancel);
   };
   seams.queryServer = AskedServer{QString::fromStdString(host), port, builtInServer().standIn};
+  if (updateWithoutBrowser) seams.openLink = [](const QString&) { return false; };
   try {
     setUpApplication();
     MainWindow window(seams);
@@ -161,7 +168,17 @@ int main(int argc, char* argv[]) {
           std::fprintf(stderr, "lanxitong-window-driver: cannot refuse threads here\n");
           std::exit(77);
         }
+        window.queryButton()->setFocus(Qt::TabFocusReason);
         window.queryButton()->click();
+      });
+    }
+    if (updateWithoutBrowser) {
+      QTimer::singleShot(500, &window, [&window, lingerMs] {
+        window.updateButton()->setFocus(Qt::TabFocusReason);
+        window.updateButton()->click();
+        std::printf("%s\n", window.statusLabel()->text().toUtf8().constData());
+        std::fflush(stdout);
+        QTimer::singleShot(lingerMs, &window, &QWidget::close);
       });
     }
     window.showCentred();

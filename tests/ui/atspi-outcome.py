@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 # Listens on AT-SPI, as a screen reader does, while the window program runs a
-# query, and checks that the outcome reaches assistive technology: after a
-# result, the focus goes to the results box; after a failure, to the status
-# line, named with the failure's words; the window itself is a frame. Run inside a D-Bus session on an X
-# display (atspi-outcome.sh sets both up).
+# query or presses 软件更新, and checks that each outcome reaches assistive
+# technology without moving the focus: the focused button (查询, or
+# 软件更新) gets the outcome as its accessible description (a result's
+# balance line first), and no other control takes the focus. Also: the
+# window itself is a frame, and the maker's address on the 关于 page has a
+# name and a text interface. Run inside a D-Bus session on an X display
+# (atspi-outcome.sh sets both up).
 #   atspi-outcome.py WINDOW_DRIVER STANDIN_SERVER
 import os
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 
 import pyatspi
 from gi.repository import GLib
@@ -23,13 +27,67 @@ def free_port():
         return s.getsockname()[1]
 
 
-def run(card_port, events):
-    """Runs one query in the window program and gathers its AT-SPI events."""
+events = []
+# Roles of the top-level objects (just below the application) the events came from.
+top_level_roles = set()
+# The maker's address as the 关于 page exposes it: (name, text).
+address = []
+
+
+def top_level_role(accessible):
+    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
+        accessible = accessible.parent
+    return accessible.getRoleName()
+
+
+def find_address(accessible, depth=0):
+    if accessible is None or depth > 12:
+        return None
+    try:
+        if accessible.name == "主页地址":
+            return accessible
+        for child in accessible:
+            found = find_address(child, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        return None
+    return None
+
+
+def listen(event):
+    try:
+        app = event.host_application.name if event.host_application else ""
+    except Exception:
+        app = ""
+    if "lanxitong" not in app:
+        return
+    try:
+        source = event.source
+        role, name = source.getRoleName(), source.name
+        description = source.description
+        top_level_roles.add(top_level_role(source))
+        if not address:
+            found = find_address(event.host_application)
+            if found is not None:
+                text = found.queryText()
+                address.append((found.name, text.getText(0, text.characterCount)))
+    except Exception:
+        return
+    events.append((event.type, event.detail1, role, name, description))
+
+
+pyatspi.Registry.registerEventListener(
+    listen, "object:state-changed:focused", "object:property-change:accessible-description")
+
+
+def run(arguments):
+    """Runs the window program once and gathers its AT-SPI events."""
+    del events[:]
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     with tempfile.TemporaryDirectory() as folder:
         program = subprocess.Popen(
-            [driver, "--ini", os.path.join(folder, "Config.ini"), "--port", str(card_port),
-             "--card", "10000001", "--quit-after-query", "--linger", "1500"],
+            [driver, "--ini", os.path.join(folder, "Config.ini"), "--linger", "1500"] + arguments,
             env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
         def ended():
@@ -45,41 +103,57 @@ def run(card_port, events):
         return program.stdout.read().decode().strip()
 
 
-events = []
-# Roles of the top-level objects (just below the application) the events came from.
-top_level_roles = set()
-
-
-def top_level_role(accessible):
-    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
-        accessible = accessible.parent
-    return accessible.getRoleName()
-
-
-def listen(event):
-    try:
-        app = event.host_application.name if event.host_application else ""
-    except Exception:
-        app = ""
-    if "lanxitong" not in app:
-        return
-    try:
-        role, name = event.source.getRoleName(), event.source.name
-        top_level_roles.add(top_level_role(event.source))
-    except Exception:
-        return
-    events.append((event.type, event.detail1, role, name))
-
-
-pyatspi.Registry.registerEventListener(
-    listen, "object:state-changed:focused", "object:property-change:accessible-name")
-
 failures = 0
 
-# A result: the results box takes the focus.
+
+def check(what, arguments, button, expected):
+    """The outcome `expected` (a function of the status line's text) is heard as
+    `button`'s description, and the focus, once on `button`, stays there."""
+    global failures
+    status = run(arguments)
+    want = expected(status)
+    heard = [e for e in events if e[0].endswith("accessible-description") and
+             e[2] == "push button" and e[3] == button and e[4] == want]
+    focused = [e[3] for e in events if e[0].endswith("focused") and e[1] == 1]
+    after = focused[focused.index(button) + 1:] if button in focused else None
+    print(f"{what}: status {status!r} | heard {bool(heard)} | focus {focused}")
+    if not want or not heard:
+        print(f"FAIL {what}: {want!r} not heard as {button}'s description; events: {events[-6:]}")
+        failures += 1
+    if after is None or after:
+        print(f"FAIL {what}: the focus did not stay on {button}: {focused}")
+        failures += 1
+
+
+def serve(reply):
+    """A one-connection-at-a-time loopback server that answers `reply` to
+    anything; its port."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+
+    def loop():
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(5)
+                try:
+                    connection.recv(65536)
+                    connection.sendall(reply)
+                except OSError:
+                    pass
+
+    threading.Thread(target=loop, daemon=True).start()
+    return listener
+
+
 port = free_port()
 server = subprocess.Popen([standin, "--listen", f"127.0.0.1:{port}"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+garbage = serve(b"this is no HTTP reply\r\n\r\n")
 try:
     for _ in range(100):
         try:
@@ -87,30 +161,37 @@ try:
             break
         except OSError:
             GLib.usleep(50000)
-    del events[:]
-    status = run(port, events)
-    heard = [e for e in events if e[0].endswith("focused") and e[1] == 1 and e[3] == "查询结果"]
-    print("result:", status, "| heard:", heard[-1:] or events[-5:])
-    if not heard:
-        print("FAIL: no focus on the results box after a result")
-        failures += 1
+    query = ["--quit-after-query", "--port"]
+    # A result: its lines, the balance first.
+    check("result", query + [str(port), "--card", "10000001"], "查询",
+          lambda status: "卡内余额：12.34元\n卡号：10000001\n卡有效截止：2030-12-31")
+    # Not found, and each kind of failure: the status line's words.
+    check("not found", query + [str(port), "--card", "12345"], "查询",
+          lambda status: status if status == "未查到该卡的信息" else None)
+    check("an error status", query + [str(port), "--card", "99999999"], "查询",
+          lambda status: status if status.startswith("查询服务器返回错误") else None)
+    check("no connection", query + [str(free_port()), "--card", "10000001"], "查询",
+          lambda status: status if status.startswith(("无法连接查询服务器", "替身服务器")) else None)
+    check("an unreadable reply", query + [str(garbage.getsockname()[1]), "--card", "10000001"],
+          "查询", lambda status: status if status.startswith("无法读取") else None)
+    # 软件更新 where no browser opens the page.
+    check("软件更新 without a browser", ["--update-without-browser"], "软件更新",
+          lambda status: status if status.startswith("无法打开浏览器") else None)
 finally:
     server.terminate()
     server.wait()
-
-# A failure (nothing listens): the status line, named with the failure's words.
-del events[:]
-status = run(free_port(), events)
-heard = [e for e in events if e[3] == status and status.startswith("无法连接查询服务器")]
-print("failure:", status, "| heard:", heard[-1:] or events[-5:])
-if not heard:
-    print("FAIL: the failure's words were not heard")
-    failures += 1
+    garbage.close()
 
 # The window is announced as a window: a frame, not a filler.
 print("top-level roles:", sorted(top_level_roles))
 if top_level_roles != {"frame"}:
     print("FAIL: the window is not exposed as a frame")
+    failures += 1
+
+# The maker's address: its name, and its text through the text interface.
+print("the maker's address:", address)
+if not address or address[0][0] != "主页地址" or not address[0][1]:
+    print("FAIL: the maker's address has no name or no text interface")
     failures += 1
 
 sys.exit(1 if failures else 0)

@@ -106,8 +106,12 @@ service belongs to the Lanxitong company.
         <translation>No information found for this card</translation>
     </message>
     <message>
-        <source>（本版本询问本机的替身服务器 %1）</source>
-        <translation> (this build asks the local stand-in server %1)</translation>
+        <source>替身服务器 %1 未运行（演示版）</source>
+        <translation>The stand-in server %1 is not running (demo build)</translation>
+    </message>
+    <message>
+        <source>替身服务器 %1 未及时应答（演示版）</source>
+        <translation>The stand-in server %1 timed out (demo build)</translation>
     </message>
     <message>
         <source>无法连接查询服务器 %1</source>
@@ -139,7 +143,7 @@ service belongs to the Lanxitong company.
     </message>
     <message>
         <source>无法打开浏览器，请访问 %1</source>
-        <translation>Cannot open a web browser; please visit %1</translation>
+        <translation>No web browser; visit %1</translation>
     </message>
 </context>
 <context>
