@@ -138,5 +138,61 @@ TEST(CliTerminal, ServerControlsNeverReachTheTerminal) {
   }
 }
 
+// A line on standard input that goes on past the bound is refused as soon as
+// it passes it, with its line number, while the line has not ended (a stray
+// file, or a writer that never sends a line feed); what follows the line is
+// read on.
+TEST(CliStdin, LongLineRefusedWhileItRunsOn) {
+  int input[2], errors[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(errors), 0);
+  std::string program = LANXITONG_QUERY_PROGRAM, server = "--server=127.0.0.1:1", dash = "-";
+  char* argv[] = {program.data(), server.data(), dash.data(), nullptr};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input[0], 0);
+    dup2(errors[1], 2);
+    close(input[1]);
+    close(errors[0]);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  close(input[0]);
+  close(errors[1]);
+  const std::string start(300, '1');
+  ASSERT_EQ(write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  // The message comes while the line is still open.
+  std::string said;
+  char buffer[512];
+  while (said.find('\n') == std::string::npos) {
+    pollfd ready{errors[0], POLLIN, 0};
+    if (poll(&ready, 1, 20000) <= 0) break;
+    const ssize_t n = read(errors[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(said,
+            "lanxitong-query: standard input, line 1: longer than 256 bytes; not a card number"
+            " (the rest of the line is skipped)\n");
+  // The rest of the line is dropped; the next line is line 2.
+  const std::string rest = std::string(5000, '2') + "\n\xff\n";
+  ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(input[1]);
+  for (;;) {
+    pollfd ready{errors[0], POLLIN, 0};
+    if (poll(&ready, 1, 20000) <= 0) break;
+    const ssize_t n = read(errors[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(errors[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_NE(said.find("standard input, line 2: not valid UTF-8"), std::string::npos) << said;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 }  // namespace
 }  // namespace lanxitong
