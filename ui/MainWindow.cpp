@@ -163,6 +163,7 @@ QWidget* MainWindow::aboutPage() const { return ui_->aboutPage; }
 QLabel* MainWindow::makerAddressLabel() const { return ui_->makerAddressLabel; }
 QStatusBar* MainWindow::statusLine() const { return ui_->statusLine; }
 QLabel* MainWindow::statusLabel() const { return ui_->statusLabel; }
+QString MainWindow::statusText() const { return statusText_; }
 
 bool MainWindow::isQueryRunning() const { return queryRunner_->isRunning(); }
 

@@ -79,6 +79,9 @@ class MainWindow : public QWidget {
   QLabel* makerAddressLabel() const;    // the maker's web address
   QStatusBar* statusLine() const;       // the status line at the bottom
   QLabel* statusLabel() const;          // its one text: contact line or query status
+  // The status line's whole text; its label shows a text wider than the
+  // line shortened in the middle.
+  QString statusText() const;
 
   // Shows the window, its frame centred in the work area of its screen, and
   // activates it.

@@ -207,6 +207,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(shown.contains(QChar(0x2026)));
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
     QCOMPARE(label->toolTip(), whole);
+    QCOMPARE(W()->statusText(), whole);
     QCOMPARE(label->accessibleDescription(), whole);
     label->setFocus();
     label->setSelection(0, 4);

@@ -667,9 +667,10 @@ class Soak : public QObject {
   bool Nested(const Snapshot& before) const { return actionIndex_ != before.actionsBefore; }
 
   // While a query runs, the controls it conflicts with are disabled, so
-  // input to them is dropped by Qt: the number and the results stay as they
-  // were. The tabs, the notice page and 退出 stay live, so the page, menus
-  // and boxes may change.
+  // input to them is dropped by Qt, and 查询 stays enabled but busy, its
+  // clicks and keys dropped by the window: the number and the results stay
+  // as they were. The tabs, the notice page and 退出 stay live, so the page,
+  // menus and boxes may change.
   void CheckInputDropped(const Snapshot& before) {
     if (!QueryRunning()) return;  // the window was closed, or the query ended
     const Snapshot after = Take();
@@ -677,7 +678,13 @@ class Soak : public QObject {
     if (after.resultsRevision != before.resultsRevision)
       Fail("the results box changed during a query");
     for (QWidget* control : window_->MainControls()) {
-      if (control->isEnabled()) Fail("a control the query conflicts with is enabled");
+      if (control == window_->QueryButton()) {
+        if (!control->isEnabled() || !control->property("busy").toBool()) {
+          Fail("查询 is not enabled and busy during its query");
+        }
+      } else if (control->isEnabled()) {
+        Fail("a control the query conflicts with is enabled");
+      }
     }
   }
 

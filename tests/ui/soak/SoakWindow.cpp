@@ -40,12 +40,14 @@ QComboBox* SoakWindow::NumberBox() const { return impl_->window.cardNumberBox();
 QPlainTextEdit* SoakWindow::Results() const { return impl_->window.resultsView(); }
 QPlainTextEdit* SoakWindow::Notice() const { return impl_->window.noticeView(); }
 QTabWidget* SoakWindow::Pages() const { return impl_->window.pages(); }
-QString SoakWindow::StatusText() const { return impl_->window.statusLabel()->text(); }
+QString SoakWindow::StatusText() const { return impl_->window.statusText(); }
 bool SoakWindow::QueryRunning() const { return impl_->window.isQueryRunning(); }
 
 std::vector<QWidget*> SoakWindow::MainControls() const {
   const MainWindow& w = impl_->window;
   return {w.cardNumberBox(), w.queryButton(), w.resultsView(), w.clearButton()};
 }
+
+QWidget* SoakWindow::QueryButton() const { return impl_->window.queryButton(); }
 
 }  // namespace lanxitong::soak

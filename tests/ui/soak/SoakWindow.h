@@ -47,6 +47,8 @@ class SoakWindow {
   // What a user who wants a result aims at: the number box, the query
   // button, the results box and the clear button.
   std::vector<QWidget*> MainControls() const;
+  // 查询, which stays enabled (but busy) while its query runs.
+  QWidget* QueryButton() const;
 
  private:
   struct Impl;
