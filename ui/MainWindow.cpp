@@ -26,12 +26,11 @@
 #include "settings/IniFile.h"
 #include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
-#include "ui/BusyButton.h"
+#include "ui/AccessibleControls.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/MessageBox.h"
 #include "ui/Product.h"
 #include "ui/ResultLines.h"
-#include "ui/SelectableLabel.h"
 #include "ui/StatusTexts.h"
 #include "ui_MainWindow.h"
 

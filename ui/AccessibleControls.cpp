@@ -1,15 +1,54 @@
-#include "ui/SelectableLabel.h"
+#include "ui/AccessibleControls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 namespace lanxitong {
 
 namespace {
 
+const char kBusyProperty[] = "busy";
 const char kSelectableProperty[] = "lanxitongSelectableLabel";
+
+// Qt's own button interface, which does not report busy, is private to Qt:
+// a button that can be busy gets this one, the same role, name and press
+// action, with the busy state added.
+class BusyButtonInterface : public QAccessibleWidget {
+ public:
+  explicit BusyButtonInterface(QPushButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {
+    addControllingSignal(QStringLiteral("clicked(bool)"));
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.busy = widget()->property(kBusyProperty).toBool();
+    return state;
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return static_cast<QPushButton*>(widget())->text();
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      static_cast<QPushButton*>(widget())->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+};
 
 // A label as static text with a text interface over its plain text; the
 // selection is the label's own.
@@ -77,28 +116,56 @@ class SelectableLabelInterface : public QAccessibleWidget, public QAccessibleTex
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
-QAccessibleInterface* selectableLabelInterface(const QString& className, QObject* object) {
-  if (className != QLatin1String("QLabel")) return nullptr;
-  auto* label = qobject_cast<QLabel*>(object);
-  if (!label || !label->property(kSelectableProperty).toBool()) return nullptr;
-  return new SelectableLabelInterface(label);
+// The interfaces above for the controls marked with their properties; Qt's
+// own for every other.
+QAccessibleInterface* controlInterface(const QString& className, QObject* object) {
+  if (className == QLatin1String("QPushButton")) {
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (button && button->property(kBusyProperty).isValid()) return new BusyButtonInterface(button);
+  } else if (className == QLatin1String("QLabel")) {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label && label->property(kSelectableProperty).toBool()) {
+      return new SelectableLabelInterface(label);
+    }
+  }
+  return nullptr;
+}
+
+// Makes `control`'s next accessible interface come from controlInterface().
+// Qt makes (and keeps) a control's interface as soon as the control reports a
+// change, even while it is being built: the one made before is dropped.
+void useOwnInterface(QWidget* control) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&controlInterface);
+    return true;
+  }();
+  static_cast<void>(installed);
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
 }
 
 }  // namespace
 
+void setBusyLook(QPushButton* button, bool busy) {
+  const QVariant before = button->property(kBusyProperty);
+  if (before.isValid() && before.toBool() == busy) return;
+  button->setProperty(kBusyProperty, busy);
+  if (!before.isValid()) useOwnInterface(button);
+  // A property selector of the style sheet is matched when the widget is
+  // polished.
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  button->update();
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(button, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 void makeSelectableLabel(QLabel* label) {
-  static const bool installed = [] {
-    QAccessible::installFactory(&selectableLabelInterface);
-    return true;
-  }();
-  static_cast<void>(installed);
   label->setProperty(kSelectableProperty, true);
-  // Qt makes (and keeps) a control's accessible interface as soon as the
-  // control reports a change, even while it is being built: the one made
-  // before is dropped, so that the next is made here.
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label)) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-  }
+  useOwnInterface(label);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label->setFocusPolicy(Qt::TabFocus);
 }
