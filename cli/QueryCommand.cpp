@@ -81,7 +81,7 @@ bool PrintUsage() {
              "                        card, outcome (\"found\", \"not-found\" or \"failed\"),\n"
              "                        lines, fields (each line's label and value),\n"
              "                        failure (kind, message); see lanxitong-query(1)\n"
-             "  --server HOST[:PORT]  ask HOST on PORT (default 8080) instead of %s:8080\n"
+             "  --server HOST[:PORT]  ask HOST on PORT (default %u) instead of %s\n"
              "  -h, --help            print this text\n"
              "  --version             print the program's version\n"
              "\n"
@@ -91,7 +91,8 @@ bool PrintUsage() {
              "  2   the query failed (one line on standard error says why, or the JSON\n"
              "      object's \"failure\"), or the output could not be written\n"
              "  64  the command line is wrong; no card is asked for\n",
-             kProgram, kProgram, kMaxInputLineBytes, lanxitong::QueryServerHost));
+             kProgram, kProgram, kMaxInputLineBytes, unsigned{lanxitong::QueryServerPort},
+             lanxitong::BuiltInQueryServer().Name().c_str()));
 }
 
 // One line saying what is wrong, and where to read more.
@@ -107,7 +108,7 @@ bool IsHostCharacter(char c) {
 
 // HOST or HOST:PORT; a host name or dotted IPv4 address, a port 1..65535.
 std::optional<lanxitong::QueryEndpoint> ParseServer(std::string_view text) {
-  lanxitong::QueryEndpoint endpoint;
+  lanxitong::QueryEndpoint endpoint{{}, lanxitong::QueryServerPort};
   const auto colon = text.find(':');
   const std::string_view host = text.substr(0, colon);
   if (host.empty() || host.size() > 253) {
@@ -139,71 +140,30 @@ std::optional<lanxitong::QueryEndpoint> ParseServer(std::string_view text) {
   return endpoint;
 }
 
-// The message of a failure as one line.
-std::string OneLine(std::string what) {
-  for (char& c : what) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return what;
-}
-
-const char* FailureKindName(lanxitong::HttpFailure kind) {
-  using lanxitong::HttpFailure;
-  switch (kind) {
-    case HttpFailure::kResolve:
-      return "resolve";
-    case HttpFailure::kConnect:
-      return "connect";
-    case HttpFailure::kTimeout:
-      return "timeout";
-    case HttpFailure::kStatus:
-      return "status";
-    case HttpFailure::kReply:
-      return "reply";
-    case HttpFailure::kCancelled:
-      return "cancelled";
-  }
-  return "other";
-}
-
 // What the window says too when the demonstration build's server cannot be
 // reached: only the stand-in server answers there.
 constexpr char kStandInHint[] =
     " (demonstration build: start the stand-in server, lanxitong-standin-server)";
 
 // Asks for one card; every failure of the query becomes the report's.
-CardReport Ask(std::string card, const lanxitong::QueryEndpoint& endpoint) {
+CardReport Ask(std::string card, const lanxitong::QueryServer& server) {
   CardReport report;
   report.card = std::move(card);
-  const auto failed = [&report](const char* kind, std::string message, int status = 0) {
-    report.outcome = CardReport::Outcome::kFailed;
-    report.failureKind = kind;
-    report.failureMessage = OneLine(std::move(message));
-    report.failureStatus = status;
-  };
   try {
-    const auto result = lanxitong::QueryCard(lanxitong::FromUtf8(report.card), endpoint);
+    const auto result = lanxitong::QueryCard(lanxitong::FromUtf8(report.card), server.endpoint);
     if (result) {
       report.outcome = CardReport::Outcome::kFound;
       report.result = *result;
     } else {
       report.outcome = CardReport::Outcome::kNotFound;
     }
-  } catch (const lanxitong::QueryError& error) {
-    std::string message = error.what();
-    const lanxitong::HttpFailure kind = error.Kind();
-    if ((kind == lanxitong::HttpFailure::kResolve || kind == lanxitong::HttpFailure::kConnect ||
-         kind == lanxitong::HttpFailure::kTimeout) &&
-        lanxitong::IsStandInHost(endpoint.host) &&
-        endpoint.host == lanxitong::BuiltInQueryServer().host &&
-        endpoint.port == lanxitong::BuiltInQueryServer().port) {
-      message += kStandInHint;
-    }
-    failed(FailureKindName(kind), std::move(message), error.Status());
-  } catch (const std::bad_alloc&) {
-    failed("memory", "out of memory");
-  } catch (const std::exception& error) {
-    failed("other", error.what());
+  } catch (...) {
+    const lanxitong::QueryFailure failure = lanxitong::DescribeFailure(std::current_exception());
+    report.outcome = CardReport::Outcome::kFailed;
+    report.failureKind = lanxitong::FailureKindName(failure.kind);
+    report.failureMessage = failure.reason;
+    if (failure.ServerUnreachable() && server.demonstration) report.failureMessage += kStandInHint;
+    report.failureStatus = failure.status;
   }
   return report;
 }
@@ -295,19 +255,15 @@ class InputNumbers {
   }
 
  private:
-  Item End() const {
-    return {std::ferror(stdin) ? Kind::kReadError : Kind::kEnd, {}, {}};
-  }
-  std::string Where() const {
-    return "standard input, line " + std::to_string(lineNumber_) + ": ";
-  }
+  Item End() const { return {std::ferror(stdin) ? Kind::kReadError : Kind::kEnd, {}, {}}; }
+  std::string Where() const { return "standard input, line " + std::to_string(lineNumber_) + ": "; }
 
   std::size_t lineNumber_ = 0;
   bool skippingLine_ = false;
 };
 
 int Run(int argc, char** argv) {
-  lanxitong::QueryEndpoint endpoint{lanxitong::QueryServerHost, 8080};
+  lanxitong::QueryServer server = lanxitong::BuiltInQueryServer();
   bool json = false;
   std::vector<std::string_view> arguments;
   bool optionsEnded = false;
@@ -338,7 +294,7 @@ int Run(int argc, char** argv) {
           return UsageError("not a HOST[:PORT] with a port from 1 to 65535: " +
                             lanxitong::DisplayText(value));
         }
-        endpoint = *parsed;
+        server = lanxitong::QueryServerAt(*parsed);
       } else {
         return UsageError("unknown option " + lanxitong::DisplayText(arg));
       }
@@ -379,7 +335,7 @@ int Run(int argc, char** argv) {
   bool blockPrinted = false;
   // Asks for one card and reports it; false when the output failed.
   const auto askAndReport = [&](std::string card) {
-    const CardReport report = Ask(std::move(card), endpoint);
+    const CardReport report = Ask(std::move(card), server);
     status = std::max(status, StatusOf(report));
     if (Report(report, json, named, blockPrinted)) return true;
     WriteErr(Format("%s: cannot write the result\n", kProgram));

@@ -2,6 +2,7 @@
 
 #include <lanxitong/BuildSettings.h>
 
+#include <string>
 #include <utility>
 
 #include "query/charset/Charset.h"
@@ -12,18 +13,27 @@
 
 namespace lanxitong {
 
-QueryEndpoint BuiltInQueryServer() { return QueryEndpoint{QueryServerHost, 8080}; }
+std::string QueryServer::Name() const {
+  return endpoint.host + ':' + std::to_string(endpoint.port);
+}
 
-bool IsStandInHost(std::string_view host) {
-  return host.starts_with("127.") || host == "::1" || host == "[::1]" || host == "localhost";
+QueryServer BuiltInQueryServer() {
+  return QueryServer{QueryEndpoint{QueryServerHost, QueryServerPort}, DemonstrationBuild};
+}
+
+QueryServer QueryServerAt(const QueryEndpoint& endpoint) {
+  const QueryServer builtIn = BuiltInQueryServer();
+  const bool isBuiltIn =
+      endpoint.host == builtIn.endpoint.host && endpoint.port == builtIn.endpoint.port;
+  return QueryServer{endpoint, isBuiltIn && builtIn.demonstration};
 }
 
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText) {
-  return QueryCard(cardNumberText, BuiltInQueryServer());
+  return QueryCard(cardNumberText, BuiltInQueryServer().endpoint);
 }
 
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel) {
-  return QueryCard(cardNumberText, BuiltInQueryServer(), {}, &cancel);
+  return QueryCard(cardNumberText, BuiltInQueryServer().endpoint, {}, &cancel);
 }
 
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,

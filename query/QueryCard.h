@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "query/QueryFailure.h"
 #include "query/http/HttpTypes.h"
 
 namespace lanxitong {
@@ -15,17 +16,28 @@ using QueryEndpoint = HttpEndpoint;
 using QueryLimits = HttpLimits;
 using QueryCancel = HttpCancel;
 
-// The query server this build asks: the host it was built for, on port 8080.
-QueryEndpoint BuiltInQueryServer();
+// The server a query asks, as front ends name it.
+struct QueryServer {
+  QueryEndpoint endpoint;
+  // The server is this machine, in a demonstration build: only the stand-in
+  // server answers there, and front ends say so when it cannot be reached.
+  bool demonstration = false;
 
-// Whether `host` names this machine (an address in 127.0.0.0/8, ::1 or
-// localhost). A build that asks this machine is a demonstration build: only
-// the stand-in server answers there.
-bool IsStandInHost(std::string_view host);
+  // "host:port", as the status line and the messages name it.
+  std::string Name() const;
+};
+
+// The query server this build asks: the host it was built for, on the fixed
+// port.
+QueryServer BuiltInQueryServer();
+
+// The server at `endpoint`: the built-in one (demonstration or not) when it is
+// its endpoint, else another server.
+QueryServer QueryServerAt(const QueryEndpoint& endpoint);
 
 // Asks the built-in query server for the card and answers what
 // ExtractCardResult answers for its page. Throws QueryError (or std::bad_alloc)
-// on any failure.
+// on any failure; DescribeFailure tells its kind.
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText);
 
 // The same, abandoned with QueryError (kind HttpFailure::kCancelled) soon after

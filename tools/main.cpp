@@ -1,5 +1,6 @@
 // lanxitong-standin-server: plays the card operator's query server on a
 // loopback address, for the demo run, the benchmarks and the tests.
+#include <lanxitong/BuildSettings.h>
 #include <asio.hpp>
 
 #include <charconv>
@@ -26,13 +27,18 @@ namespace {
 constexpr std::string_view kProgram = "lanxitong-standin-server";
 constexpr int kUsageError = 2;
 
-constexpr std::string_view kUsage =
-    R"(Usage: lanxitong-standin-server [--listen ADDR:PORT] [--data FILE] [--port-file FILE]
+// Where the stand-in listens unless told otherwise: where a demonstration
+// build's programs ask.
+const std::string kDefaultListen = "127.0.0.1:" + std::to_string(lanxitong::QueryServerPort);
+
+std::string Usage() {
+  std::string usage =
+      R"(Usage: lanxitong-standin-server [--listen ADDR:PORT] [--data FILE] [--port-file FILE]
                                 [--idle-exit SECONDS] [--request-timeout SECONDS]
 
 Plays the card operator's query server on a loopback address.
 
-  --listen ADDR:PORT         where to listen (default 127.0.0.1:8080); ADDR must be
+  --listen ADDR:PORT         where to listen (default @LISTEN@); ADDR must be
                              in 127.0.0.0/8 or [::1]; port 0 picks a free port
   --data FILE                the sample cards (default: cards.txt beside the program,
                              else ../share/lanxitong-standin-server/cards.txt from
@@ -43,9 +49,12 @@ Plays the card operator's query server on a loopback address.
 
 Prints "listening on ADDR:PORT" once it listens. SIGINT and SIGTERM stop it.
 )";
+  usage.replace(usage.find("@LISTEN@"), 8, kDefaultListen);
+  return usage;
+}
 
 struct Options {
-  std::string listen = "127.0.0.1:8080";
+  std::string listen = kDefaultListen;
   std::optional<fs::path> data;
   std::optional<fs::path> portFile;
   std::optional<std::chrono::milliseconds> idleExit;
@@ -80,7 +89,7 @@ Options ParseOptions(int argc, char** argv) {
       inlineValue = true;
     }
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       std::exit(0);
     }
     const bool known = arg == "--listen" || arg == "--data" || arg == "--port-file" ||
@@ -150,7 +159,7 @@ int main(int argc, char** argv) {
     options = ParseOptions(argc, argv);
     at = ParseListenAddress(options.listen);
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n\n" << kUsage;
+    std::cerr << kProgram << ": " << e.what() << "\n\n" << Usage();
     return kUsageError;
   }
 

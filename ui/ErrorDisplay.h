@@ -1,10 +1,10 @@
 // Where a failure is shown: the default error display, for a failure that
-// escapes an event handler while the loop runs, and the last-resort box, for
-// one that escapes the start-up before the loop.
+// escapes an event handler while the loop runs (GuardedApplication hands it
+// over), and the last-resort box, for one that escapes the start-up before
+// the loop.
 #pragma once
 
 #include <exception>
-#include <utility>
 
 namespace lanxitong {
 
@@ -17,16 +17,5 @@ void showError(std::exception_ptr failure) noexcept;
 // button, lastResortText as text; on standard error when there is no GUI
 // application.
 void showLastResortError(std::exception_ptr failure);
-
-// Runs one event handler; a failure that escapes it goes to showError, so
-// that no failure unwinds through the toolkit.
-template <class F>
-void reportFailures(F&& handler) noexcept {
-  try {
-    std::forward<F>(handler)();
-  } catch (...) {
-    showError(std::current_exception());
-  }
-}
 
 }  // namespace lanxitong

@@ -17,16 +17,15 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
-#include <QTextCursor>
 #include <QUrl>
 #include <string>
 #include <string_view>
 
 #include "query/QueryCard.h"
 #include "settings/IniFile.h"
+#include "ui/AccessibleControls.h"
 #include "ui/CardNumberEdit.h"
 #include "ui/CardNumberKeyFilter.h"
-#include "ui/AccessibleControls.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/MessageBox.h"
 #include "ui/Product.h"
@@ -60,11 +59,10 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), seams_(std::move(seams)) {
   if (!seams_.settingsLocation) seams_.settingsLocation = [] { return DecideSettingsLocation(); };
   if (!seams_.queryCard) {
-    seams_.queryCard = [](std::u16string_view text, QueryCancel& cancel) {
-      return QueryCard(text, cancel);
-    };
+    seams_.queryCard = [](std::u16string_view text, const QueryEndpoint& server,
+                          QueryCancel& cancel) { return QueryCard(text, server, {}, &cancel); };
   }
-  if (seams_.queryServer.host.isEmpty()) seams_.queryServer = builtInServer();
+  if (!seams_.queryServer) seams_.queryServer = BuiltInQueryServer();
   if (!seams_.openLink) {
     seams_.openLink = [](const QString& link) {
       return QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
@@ -136,7 +134,13 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   setWindowTitle(tr("%1%2", "the window's title: the product's title, then its version")
                      .arg(productTitle(), kProductVersion));
   ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), productTitle());
-  reportFailures([this] { restoreCardNumber(); });
+  // Not an event handler: a failure here is shown the way the application
+  // shows one that escapes an event handler.
+  try {
+    restoreCardNumber();
+  } catch (...) {
+    showError(std::current_exception());
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -195,49 +199,44 @@ void MainWindow::restoreCardNumber() {
   if (!saved.empty()) ui_->cardNumberBox->setEditText(QString::fromStdU16String(saved));
 }
 
+// A failure that escapes a slot reaches the application's guard (main's
+// GuardedApplication), which shows it in the default error display.
 void MainWindow::query() {
-  reportFailures([this] {
-    // No way in may start a second query while one runs.
-    if (queryRunner_->isRunning()) return;
-    const QString text = ui_->cardNumberBox->currentText();
-    if (text.isEmpty()) {
-      showMessage(tr("请输入澜溪通卡号."));
-      return;
-    }
-    // Saved before the query, unchanged; a failure here ends the command.
-    IniFile(PrepareSettingsWrite(settingsLocation()))
-        .WriteString(kSection, kCardNumberKey, text.toStdU16String());
+  // No way in may start a second query while one runs.
+  if (queryRunner_->isRunning()) return;
+  const QString text = ui_->cardNumberBox->currentText();
+  if (text.isEmpty()) {
+    showMessage(tr("请输入澜溪通卡号."));
+    return;
+  }
+  // Saved before the query, unchanged; a failure here ends the command.
+  IniFile(PrepareSettingsWrite(settingsLocation()))
+      .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-    showStatus(queryRunningText(text));
-    setQueryControlsBusy(true);
-    queryRunner_->start(seams_.queryCard, text.toStdU16String());
-  });
+  showStatus(queryRunningText(text));
+  setQueryControlsBusy(true);
+  queryRunner_->start(seams_.queryCard, text.toStdU16String(), seams_.queryServer->endpoint);
 }
 
 void MainWindow::showOutcome(const QueryOutcome& outcome) {
   setQueryControlsBusy(false);
-  reportFailures([this, &outcome] {
-    // A failure adds no line to the results; the status line tells its kind.
-    QString status = contactLine_;
-    QString heard;
-    try {
-      if (outcome.failure) std::rethrow_exception(outcome.failure);
-      if (outcome.answer) {
-        const QString answer = QString::fromStdU16String(*outcome.answer);
-        appendResultLines(ui_->resultsView, answer);
-        heard = resultAnnouncement(answer);
-      } else {
-        status = cardNotFoundText();
-      }
-    } catch (...) {
-      status = queryFailureText(std::current_exception(), seams_.queryServer);
-    }
-    showStatus(status);
-    // The focus stays on 查询, so that Enter or Space runs the next query;
-    // the outcome is told to a screen reader as the focused button's new
-    // description.
-    announce(ui_->queryButton, heard.isEmpty() ? status : heard);
-  });
+  // A failure adds no line to the results; the status line tells its kind.
+  QString status = contactLine_;
+  QString heard;
+  if (outcome.failure) {
+    status = queryFailureText(*outcome.failure, *seams_.queryServer);
+  } else if (outcome.answer) {
+    const QString answer = QString::fromStdU16String(*outcome.answer);
+    appendResultLines(ui_->resultsView, answer);
+    heard = resultAnnouncement(answer);
+  } else {
+    status = cardNotFoundText();
+  }
+  showStatus(status);
+  // The focus stays on 查询, so that Enter or Space runs the next query; the
+  // outcome is told to a screen reader as the focused button's new
+  // description.
+  announce(ui_->queryButton, heard.isEmpty() ? status : heard);
   emit queryEnded();
 }
 
@@ -271,14 +270,13 @@ void MainWindow::setQueryControlsBusy(bool busy) {
   // focus on a control about to be disabled goes to 查询 rather than where
   // Qt would hand it on (退出, where an impatient Enter would end the
   // program).
-  if (busy && (ui_->queryGroup->isAncestorOf(focusWidget()) ||
-               focusWidget() == ui_->updateButton)) {
+  if (busy &&
+      (ui_->queryGroup->isAncestorOf(focusWidget()) || focusWidget() == ui_->updateButton)) {
     ui_->queryButton->setFocus(Qt::OtherFocusReason);
   }
-  for (QWidget* control : {static_cast<QWidget*>(ui_->cardNumberBox),
-                           static_cast<QWidget*>(ui_->resultsView),
-                           static_cast<QWidget*>(ui_->clearButton),
-                           static_cast<QWidget*>(ui_->updateButton)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(ui_->cardNumberBox), static_cast<QWidget*>(ui_->resultsView),
+        static_cast<QWidget*>(ui_->clearButton), static_cast<QWidget*>(ui_->updateButton)}) {
     control->setEnabled(!busy);
   }
   setBusyLook(ui_->queryButton, busy);
@@ -340,15 +338,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::clearResults() { ui_->resultsView->clear(); }
 
 void MainWindow::openUpdatePage() {
-  reportFailures([this] {
-    const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
-                         QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
-    if (!seams_.openLink(link)) {
-      const QString status = noBrowserText(link);
-      showStatus(status);
-      announce(ui_->updateButton, status);
-    }
-  });
+  const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
+                       QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
+  if (!seams_.openLink(link)) {
+    const QString status = noBrowserText(link);
+    showStatus(status);
+    announce(ui_->updateButton, status);
+  }
 }
 
 void MainWindow::clearCardNumber() {

@@ -18,8 +18,8 @@
 #include <optional>
 
 #include "settings/SettingsPath.h"
-#include "ui/StatusTexts.h"
 #include "ui/QueryRunner.h"
+#include "ui/StatusTexts.h"
 
 namespace Ui {
 class MainWindow;
@@ -45,12 +45,11 @@ class MainWindow : public QWidget {
     // locked. Asked once per window.
     std::function<SettingsLocation()> settingsLocation;
     // The card query, run on a thread of its own: QueryCard against the
-    // built-in query server, abandoned through the token when the window is
-    // closed.
+    // server below, abandoned through the token when the window is closed.
     QueryJob queryCard;
-    // The server the status line names when a query cannot reach it; the
-    // build's own by default.
-    AskedServer queryServer;
+    // The server every query asks, and the status line names when a query
+    // cannot reach it; the build's own by default.
+    std::optional<QueryServer> queryServer;
     // Opens a link in the default browser; answers whether it could.
     std::function<bool(const QString&)> openLink;
   };

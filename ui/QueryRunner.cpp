@@ -28,19 +28,19 @@ void QueryRunner::waitForThread() {
   shared_.reset();
 }
 
-void QueryRunner::start(QueryJob job, std::u16string text) {
+void QueryRunner::start(QueryJob job, std::u16string text, QueryEndpoint server) {
   if (running_) return;
   // An abandoned query's thread still ending; its token is cancelled.
   waitForThread();
   running_ = true;
   try {
     auto shared = std::make_shared<Shared>();
-    std::unique_ptr<QThread> thread(
-        QThread::create([shared, job = std::move(job), text = std::move(text)] {
+    std::unique_ptr<QThread> thread(QThread::create(
+        [shared, job = std::move(job), text = std::move(text), server = std::move(server)] {
           try {
-            shared->outcome.answer = job(text, shared->cancel);
+            shared->outcome.answer = job(text, server, shared->cancel);
           } catch (...) {
-            shared->outcome.failure = std::current_exception();
+            shared->outcome.failure = DescribeFailure(std::current_exception());
           }
         }));
     // Queued: the thread emits it from itself, after its function returned.
@@ -65,7 +65,7 @@ void QueryRunner::start(QueryJob job, std::u16string text) {
         [this, serial = ++serial_, failure = std::current_exception()] {
           if (serial != serial_ || !running_) return;  // abandoned meanwhile
           running_ = false;
-          emit finished(QueryOutcome{std::nullopt, failure});
+          emit finished(QueryOutcome{std::nullopt, DescribeFailure(failure)});
         },
         Qt::QueuedConnection);
   }

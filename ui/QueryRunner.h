@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QThread>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,15 +17,16 @@ namespace lanxitong {
 // The answer of a card query: no result, or a result text (maybe empty).
 using QueryAnswer = std::optional<std::u16string>;
 
-// The card query as the window calls it: the card-number text, and a token
-// that abandons it.
-using QueryJob = std::function<QueryAnswer(std::u16string_view, QueryCancel&)>;
+// The card query as the window calls it: the card-number text, the server to
+// ask, and a token that abandons it.
+using QueryJob =
+    std::function<QueryAnswer(std::u16string_view, const QueryEndpoint&, QueryCancel&)>;
 
-// How a query ended: the job's answer, or what it threw (also when no thread
-// could be started for it).
+// How a query ended: the job's answer, or the failure that it threw (also when
+// no thread could be started for it).
 struct QueryOutcome {
   QueryAnswer answer;
-  std::exception_ptr failure;
+  std::optional<QueryFailure> failure;
 };
 
 // Runs one query at a time on a QThread of its own. A QThread rather than
@@ -44,12 +44,12 @@ class QueryRunner : public QObject {
   QueryRunner(const QueryRunner&) = delete;
   QueryRunner& operator=(const QueryRunner&) = delete;
 
-  // Runs job(text, token) on a new thread and returns at once; finished()
+  // Runs job(text, server, token) on a new thread and returns at once; finished()
   // follows on this object's thread once the job has returned or thrown. When
   // no thread can be started (a limit on threads, no memory), finished()
   // follows all the same, queued, with that failure. Ignored while a query
   // runs.
-  void start(QueryJob job, std::u16string text);
+  void start(QueryJob job, std::u16string text, QueryEndpoint server);
 
   // Cancels the running query through its token; no finished() comes for it.
   void abandon();

@@ -1,7 +1,6 @@
 #include "ui/StatusTexts.h"
 
 #include <QCoreApplication>
-#include <new>
 
 #include "query/QueryCard.h"
 
@@ -22,39 +21,29 @@ QString queryRunningText(const QString& number) {
 
 QString cardNotFoundText() { return StatusTexts::tr("未查到该卡的信息"); }
 
-AskedServer builtInServer() {
-  const QueryEndpoint server = BuiltInQueryServer();
-  return AskedServer{QString::fromStdString(server.host), server.port,
-                     IsStandInHost(server.host)};
-}
-
-QString queryFailureText(std::exception_ptr failure, const AskedServer& server) {
-  const QString where = server.host + u':' + QString::number(server.port);
-  try {
-    std::rethrow_exception(failure);
-  } catch (const QueryError& error) {
-    switch (error.Kind()) {
-      case HttpFailure::kResolve:
-      case HttpFailure::kConnect:
-        // In a demonstration build only the stand-in server answers: that
-        // it does not run is the likely cause, and the user's remedy.
-        return server.standIn ? StatusTexts::tr("替身服务器 %1 未运行（演示版）").arg(where)
-                              : StatusTexts::tr("无法连接查询服务器 %1").arg(where);
-      case HttpFailure::kTimeout:
-        return server.standIn ? StatusTexts::tr("替身服务器 %1 未及时应答（演示版）").arg(where)
-                              : StatusTexts::tr("查询服务器 %1 未及时应答").arg(where);
-      case HttpFailure::kStatus:
-        return error.Status() > 0
-                   ? StatusTexts::tr("查询服务器返回错误（HTTP %1）").arg(error.Status())
-                   : StatusTexts::tr("查询服务器返回错误");
-      case HttpFailure::kReply:
-        return StatusTexts::tr("无法读取查询服务器的应答");
-      case HttpFailure::kCancelled:
-        break;
-    }
-  } catch (const std::bad_alloc&) {
-    return StatusTexts::tr("内存不足，查询失败");
-  } catch (...) {
+QString queryFailureText(const QueryFailure& failure, const QueryServer& server) {
+  const QString where = QString::fromStdString(server.Name());
+  switch (failure.kind) {
+    case QueryFailureKind::kResolve:
+    case QueryFailureKind::kConnect:
+      // Only the stand-in server answers a demonstration build: that it does
+      // not run is the likely cause, and the user's remedy.
+      return server.demonstration ? StatusTexts::tr("替身服务器 %1 未运行（演示版）").arg(where)
+                                  : StatusTexts::tr("无法连接查询服务器 %1").arg(where);
+    case QueryFailureKind::kTimeout:
+      return server.demonstration ? StatusTexts::tr("替身服务器 %1 未及时应答（演示版）").arg(where)
+                                  : StatusTexts::tr("查询服务器 %1 未及时应答").arg(where);
+    case QueryFailureKind::kStatus:
+      return failure.status > 0
+                 ? StatusTexts::tr("查询服务器返回错误（HTTP %1）").arg(failure.status)
+                 : StatusTexts::tr("查询服务器返回错误");
+    case QueryFailureKind::kReply:
+      return StatusTexts::tr("无法读取查询服务器的应答");
+    case QueryFailureKind::kMemory:
+      return StatusTexts::tr("内存不足，查询失败");
+    case QueryFailureKind::kCancelled:
+    case QueryFailureKind::kOther:
+      break;
   }
   return StatusTexts::tr("查询失败");
 }

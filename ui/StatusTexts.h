@@ -2,7 +2,8 @@
 #pragma once
 
 #include <QString>
-#include <exception>
+
+#include "query/QueryCard.h"
 
 namespace lanxitong {
 
@@ -12,26 +13,14 @@ QString queryRunningText(const QString& number);
 // The server's page is no result page.
 QString cardNotFoundText();
 
-// The server a query asks, as the status line names it.
-struct AskedServer {
-  QString host;
-  int port = 0;
-  // The build asks the loopback default, where only the stand-in server
-  // answers.
-  bool standIn = false;
-};
-
-// The server this build asks.
-AskedServer builtInServer();
-
 // The one place where a failure of the query becomes words for the user: its
 // kind, short and plain (no connection, no answer in time, an error status
 // with its code, an unreadable reply, anything else). No connection and no
-// answer in time name `server` (host and port); in a demonstration build
+// answer in time name `server` (host and port); for the demonstration server
 // they say that the stand-in server does not run or answer. Each fits the
 // status line in both languages. The failure's detailed reason is not
 // shown.
-QString queryFailureText(std::exception_ptr failure, const AskedServer& server);
+QString queryFailureText(const QueryFailure& failure, const QueryServer& server);
 
 // 软件更新 found no browser to open `link`.
 QString noBrowserText(const QString& link);

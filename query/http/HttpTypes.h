@@ -46,7 +46,7 @@ class HttpError : public std::runtime_error {
 // The server of one exchange.
 struct HttpEndpoint {
   std::string host;
-  std::uint16_t port = 8080;
+  std::uint16_t port = 0;
 };
 
 // Bounds that keep an exchange short and its memory bounded whatever the

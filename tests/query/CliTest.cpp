@@ -33,8 +33,8 @@ using test::ScriptedServer;
 ProgramRun RunProgram(const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnvironment = {},
                       const std::optional<std::string>& input = std::nullopt) {
-  ProgramRun run = test::RunProgram(LANXITONG_QUERY_PROGRAM, args,
-                                    {input.value_or(""), extraEnvironment});
+  ProgramRun run =
+      test::RunProgram(LANXITONG_QUERY_PROGRAM, args, {input.value_or(""), extraEnvironment});
   if (run.status == -1) ADD_FAILURE() << "cannot start " << LANXITONG_QUERY_PROGRAM;
   if (test::kWindowsLineEnds) {
     for (std::string* text : {&run.out, &run.err}) {
@@ -126,8 +126,9 @@ TEST(Cli, FailedQuery) {
 // the window does, that only the stand-in server answers there. Another
 // server named with --server gets no such hint.
 TEST(Cli, StandInHintForTheBuiltInServer) {
-  const QueryEndpoint builtIn = BuiltInQueryServer();
-  if (!IsStandInHost(builtIn.host)) GTEST_SKIP() << "a build for the card operator's server";
+  const QueryServer server = BuiltInQueryServer();
+  const QueryEndpoint& builtIn = server.endpoint;
+  if (!server.demonstration) GTEST_SKIP() << "a build for the card operator's server";
   if (test::LoopbackPortAnswers(builtIn.port)) GTEST_SKIP() << "a server listens on the port";
   const ProgramRun run = RunProgram({"1"});
   EXPECT_EQ(run.status, 2);
@@ -191,9 +192,12 @@ TEST(Cli, UsageErrorSaysWhat) {
       // What the message quotes from the command line cannot steer the
       // terminal: controls, C1, bidirectional controls and ill-formed bytes
       // show escaped.
-      {{"--x\x1b]52;c;aGk=\x07", "1"},
-       "lanxitong-query: unknown option --x\\x1b]52;c;aGk=\\x07\n"},
-      {{"--x\xc2\x9b" "2J", "1"}, "lanxitong-query: unknown option --x\\x9b" "2J\n"},
+      {{"--x\x1b]52;c;aGk=\x07", "1"}, "lanxitong-query: unknown option --x\\x1b]52;c;aGk=\\x07\n"},
+      {{"--x\xc2\x9b"
+        "2J",
+        "1"},
+       "lanxitong-query: unknown option --x\\x9b"
+       "2J\n"},
       {{"--x\u202e", "1"}, "lanxitong-query: unknown option --x\\u202e\n"},
       {{"--server=\x1b[31m", "1"},
        "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: \\x1b[31m\n"},

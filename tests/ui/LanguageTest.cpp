@@ -3,12 +3,12 @@
 // environment as gettext decides; then the window itself in each, built by
 // the program's own start-up steps. The translators are the application's,
 // so each case installs its own and removes them after.
+#include <lanxitong/BuildSettings.h>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabBar>
-#include <QTextLayout>
-#include <lanxitong/BuildSettings.h>
 #include <QTest>
+#include <QTextLayout>
 #include <QTranslator>
 #include <exception>
 #include <new>
@@ -104,7 +104,7 @@ class LanguageTest : public QObject, private test::WindowFixture {
     RemoveTranslators();
     installTranslations(language);
     MainWindow::Seams seams = Seams();
-    seams.queryCard = [this](std::u16string_view,
+    seams.queryCard = [this](std::u16string_view, const QueryEndpoint&,
                              QueryCancel&) -> std::optional<std::u16string> {
       if (queryFails_) throw std::runtime_error("connection refused");
       return std::nullopt;
@@ -159,16 +159,18 @@ class LanguageTest : public QObject, private test::WindowFixture {
     queryFails_ = true;
     Query(QStringLiteral("12345678"));
     QCOMPARE(Status(), texts.failed);
-    QCOMPARE(queryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kConnect, "refused")),
-                              AskedServer{QStringLiteral("127.0.0.1"), 8080, true}),
-             texts.noConnection);
+    QCOMPARE(
+        queryFailureText(
+            DescribeFailure(std::make_exception_ptr(QueryError(HttpFailure::kConnect, "refused"))),
+            QueryServer{{"127.0.0.1", 8080}, true}),
+        texts.noConnection);
   }
 
  private slots:
   void initTestCase() {
-    savedEnvironment_ = LanguageEnvironment{
-        qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
-        qEnvironmentVariable("LANG"), qEnvironmentVariable("LANGUAGE")};
+    savedEnvironment_ =
+        LanguageEnvironment{qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+                            qEnvironmentVariable("LANG"), qEnvironmentVariable("LANGUAGE")};
   }
   void init() {
     StartTest();
@@ -195,8 +197,8 @@ class LanguageTest : public QObject, private test::WindowFixture {
   void statusTextsFit() {
     QFETCH(Language, language);
     StartIn(language);
-    const AskedServer standIn{QStringLiteral("127.0.0.1"), 8080, true};
-    const AskedServer real{QStringLiteral("query.example.cn"), 8080, false};
+    const QueryServer standIn{{"127.0.0.1", 8080}, true};
+    const QueryServer real{{"query.example.cn", 8080}, false};
     const auto failure = [](HttpFailure kind, int status = 0) {
       return std::make_exception_ptr(QueryError(kind, "reason", status));
     };
@@ -204,15 +206,16 @@ class LanguageTest : public QObject, private test::WindowFixture {
                       queryRunningText(QStringLiteral("1000 0001 2345")), cardNotFoundText(),
                       noBrowserText(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
                                     QStringLiteral("/?v=lanxitong1.0"))};
-    for (const AskedServer& server : {standIn, real}) {
-      texts << queryFailureText(failure(HttpFailure::kResolve), server)
-            << queryFailureText(failure(HttpFailure::kConnect), server)
-            << queryFailureText(failure(HttpFailure::kTimeout), server)
-            << queryFailureText(failure(HttpFailure::kStatus, 503), server)
-            << queryFailureText(failure(HttpFailure::kStatus), server)
-            << queryFailureText(failure(HttpFailure::kReply), server)
-            << queryFailureText(std::make_exception_ptr(std::bad_alloc()), server)
-            << queryFailureText(std::make_exception_ptr(std::runtime_error("x")), server);
+    for (const QueryServer& server : {standIn, real}) {
+      texts << queryFailureText(DescribeFailure(failure(HttpFailure::kResolve)), server)
+            << queryFailureText(DescribeFailure(failure(HttpFailure::kConnect)), server)
+            << queryFailureText(DescribeFailure(failure(HttpFailure::kTimeout)), server)
+            << queryFailureText(DescribeFailure(failure(HttpFailure::kStatus, 503)), server)
+            << queryFailureText(DescribeFailure(failure(HttpFailure::kStatus)), server)
+            << queryFailureText(DescribeFailure(failure(HttpFailure::kReply)), server)
+            << queryFailureText(DescribeFailure(std::make_exception_ptr(std::bad_alloc())), server)
+            << queryFailureText(DescribeFailure(std::make_exception_ptr(std::runtime_error("x"))),
+                                server);
     }
     QLabel* label = W()->statusLabel();
     const QRect room = label->contentsRect();
@@ -245,48 +248,146 @@ class LanguageTest : public QObject, private test::WindowFixture {
     const Language zh = Language::kChinese;
     const Language en = Language::kEnglish;
     // The C locale and no locale: the texts as written, whatever LANGUAGE says.
-    QTest::newRow("nothing set") << "" << "" << "" << "" << zh;
-    QTest::newRow("C") << "" << "" << "C" << "" << zh;
-    QTest::newRow("POSIX") << "" << "" << "POSIX" << "" << zh;
-    QTest::newRow("C.UTF-8") << "" << "" << "C.UTF-8" << "" << zh;
-    QTest::newRow("C.utf8 in LC_ALL") << "C.utf8" << "" << "en_US.UTF-8" << "" << zh;
-    QTest::newRow("LANGUAGE=en with LANG=C") << "" << "" << "C" << "en" << zh;
-    QTest::newRow("LANGUAGE=en with no locale") << "" << "" << "" << "en_US" << zh;
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << ""
+                                 << "" << zh;
+    QTest::newRow("C") << ""
+                       << ""
+                       << "C"
+                       << "" << zh;
+    QTest::newRow("POSIX") << ""
+                           << ""
+                           << "POSIX"
+                           << "" << zh;
+    QTest::newRow("C.UTF-8") << ""
+                             << ""
+                             << "C.UTF-8"
+                             << "" << zh;
+    QTest::newRow("C.utf8 in LC_ALL") << "C.utf8"
+                                      << ""
+                                      << "en_US.UTF-8"
+                                      << "" << zh;
+    QTest::newRow("LANGUAGE=en with LANG=C") << ""
+                                             << ""
+                                             << "C"
+                                             << "en" << zh;
+    QTest::newRow("LANGUAGE=en with no locale") << ""
+                                                << ""
+                                                << ""
+                                                << "en_US" << zh;
     // A locale: its language, unless LANGUAGE's first entry says otherwise.
-    QTest::newRow("zh_CN.UTF-8") << "" << "" << "zh_CN.UTF-8" << "" << zh;
-    QTest::newRow("en") << "" << "" << "en" << "" << en;
-    QTest::newRow("en_US.UTF-8") << "" << "" << "en_US.UTF-8" << "" << en;
-    QTest::newRow("en_GB@euro") << "" << "" << "en_GB.ISO-8859-15@euro" << "" << en;
-    QTest::newRow("en@quot") << "" << "" << "en@quot" << "" << en;
-    QTest::newRow("de_DE") << "" << "" << "de_DE.UTF-8" << "" << zh;
-    QTest::newRow("eo (not en)") << "" << "" << "eo.UTF-8" << "" << zh;
-    QTest::newRow("enx (not en)") << "" << "" << "enx_XX" << "" << zh;
-    QTest::newRow("LANGUAGE=en_GB:zh with LANG=zh_CN")
-        << "" << "" << "zh_CN.UTF-8" << "en_GB:zh" << en;
-    QTest::newRow("LANGUAGE=zh_CN:en with LANG=en_US")
-        << "" << "" << "en_US.UTF-8" << "zh_CN:en" << zh;
+    QTest::newRow("zh_CN.UTF-8") << ""
+                                 << ""
+                                 << "zh_CN.UTF-8"
+                                 << "" << zh;
+    QTest::newRow("en") << ""
+                        << ""
+                        << "en"
+                        << "" << en;
+    QTest::newRow("en_US.UTF-8") << ""
+                                 << ""
+                                 << "en_US.UTF-8"
+                                 << "" << en;
+    QTest::newRow("en_GB@euro") << ""
+                                << ""
+                                << "en_GB.ISO-8859-15@euro"
+                                << "" << en;
+    QTest::newRow("en@quot") << ""
+                             << ""
+                             << "en@quot"
+                             << "" << en;
+    QTest::newRow("de_DE") << ""
+                           << ""
+                           << "de_DE.UTF-8"
+                           << "" << zh;
+    QTest::newRow("eo (not en)") << ""
+                                 << ""
+                                 << "eo.UTF-8"
+                                 << "" << zh;
+    QTest::newRow("enx (not en)") << ""
+                                  << ""
+                                  << "enx_XX"
+                                  << "" << zh;
+    QTest::newRow("LANGUAGE=en_GB:zh with LANG=zh_CN") << ""
+                                                       << ""
+                                                       << "zh_CN.UTF-8"
+                                                       << "en_GB:zh" << en;
+    QTest::newRow("LANGUAGE=zh_CN:en with LANG=en_US") << ""
+                                                       << ""
+                                                       << "en_US.UTF-8"
+                                                       << "zh_CN:en" << zh;
     // The first entry of LANGUAGE with a translation: English, or the texts'
     // own simplified Chinese; others are skipped.
-    QTest::newRow("LANGUAGE=de:en") << "" << "" << "zh_CN.UTF-8" << "de:en" << en;
-    QTest::newRow("LANGUAGE=fr:en") << "" << "" << "fr_FR.UTF-8" << "fr:en" << en;
-    QTest::newRow("LANGUAGE=de_DE:en_US") << "" << "" << "de_DE.UTF-8" << "de_DE:en_US" << en;
-    QTest::newRow("LANGUAGE=zh_TW:en") << "" << "" << "zh_TW.UTF-8" << "zh_TW:en" << en;
-    QTest::newRow("LANGUAGE=zh-Hant:en") << "" << "" << "en_US.UTF-8" << "zh-Hant:en" << en;
-    QTest::newRow("LANGUAGE=zh:en") << "" << "" << "en_US.UTF-8" << "zh:en" << zh;
-    QTest::newRow("LANGUAGE=fr:zh_SG:en") << "" << "" << "en_US.UTF-8" << "fr:zh_SG:en" << zh;
-    QTest::newRow("LANGUAGE=zh-Hans:en") << "" << "" << "en_US.UTF-8" << "zh-Hans:en" << zh;
-    QTest::newRow("LANGUAGE without a translation, English locale")
-        << "" << "" << "en_US.UTF-8" << "fr:de" << en;
-    QTest::newRow("LANGUAGE without a translation, German locale")
-        << "" << "" << "de_DE.UTF-8" << "fr:it" << zh;
-    QTest::newRow("LANGUAGE's empty entries skipped") << "" << "" << "en_US.UTF-8" << "::zh" << zh;
-    QTest::newRow("LANGUAGE of empty entries") << "" << "" << "en_US.UTF-8" << "::" << en;
+    QTest::newRow("LANGUAGE=de:en") << ""
+                                    << ""
+                                    << "zh_CN.UTF-8"
+                                    << "de:en" << en;
+    QTest::newRow("LANGUAGE=fr:en") << ""
+                                    << ""
+                                    << "fr_FR.UTF-8"
+                                    << "fr:en" << en;
+    QTest::newRow("LANGUAGE=de_DE:en_US") << ""
+                                          << ""
+                                          << "de_DE.UTF-8"
+                                          << "de_DE:en_US" << en;
+    QTest::newRow("LANGUAGE=zh_TW:en") << ""
+                                       << ""
+                                       << "zh_TW.UTF-8"
+                                       << "zh_TW:en" << en;
+    QTest::newRow("LANGUAGE=zh-Hant:en") << ""
+                                         << ""
+                                         << "en_US.UTF-8"
+                                         << "zh-Hant:en" << en;
+    QTest::newRow("LANGUAGE=zh:en") << ""
+                                    << ""
+                                    << "en_US.UTF-8"
+                                    << "zh:en" << zh;
+    QTest::newRow("LANGUAGE=fr:zh_SG:en") << ""
+                                          << ""
+                                          << "en_US.UTF-8"
+                                          << "fr:zh_SG:en" << zh;
+    QTest::newRow("LANGUAGE=zh-Hans:en") << ""
+                                         << ""
+                                         << "en_US.UTF-8"
+                                         << "zh-Hans:en" << zh;
+    QTest::newRow("LANGUAGE without a translation, English locale") << ""
+                                                                    << ""
+                                                                    << "en_US.UTF-8"
+                                                                    << "fr:de" << en;
+    QTest::newRow("LANGUAGE without a translation, German locale") << ""
+                                                                   << ""
+                                                                   << "de_DE.UTF-8"
+                                                                   << "fr:it" << zh;
+    QTest::newRow("LANGUAGE's empty entries skipped") << ""
+                                                      << ""
+                                                      << "en_US.UTF-8"
+                                                      << "::zh" << zh;
+    QTest::newRow("LANGUAGE of empty entries") << ""
+                                               << ""
+                                               << "en_US.UTF-8"
+                                               << "::" << en;
     // Which variable is the locale.
-    QTest::newRow("LC_ALL over LANG") << "en_US.UTF-8" << "" << "zh_CN.UTF-8" << "" << en;
-    QTest::newRow("LC_ALL=C over LANG") << "C" << "" << "en_US.UTF-8" << "" << zh;
-    QTest::newRow("LC_ALL over LC_MESSAGES") << "zh_CN.UTF-8" << "en_US.UTF-8" << "" << "" << zh;
-    QTest::newRow("LC_MESSAGES over LANG") << "" << "en_US.UTF-8" << "zh_CN.UTF-8" << "" << en;
-    QTest::newRow("LC_MESSAGES=C over LANG") << "" << "C" << "en_US.UTF-8" << "en" << zh;
+    QTest::newRow("LC_ALL over LANG") << "en_US.UTF-8"
+                                      << ""
+                                      << "zh_CN.UTF-8"
+                                      << "" << en;
+    QTest::newRow("LC_ALL=C over LANG") << "C"
+                                        << ""
+                                        << "en_US.UTF-8"
+                                        << "" << zh;
+    QTest::newRow("LC_ALL over LC_MESSAGES") << "zh_CN.UTF-8"
+                                             << "en_US.UTF-8"
+                                             << ""
+                                             << "" << zh;
+    QTest::newRow("LC_MESSAGES over LANG") << ""
+                                           << "en_US.UTF-8"
+                                           << "zh_CN.UTF-8"
+                                           << "" << en;
+    QTest::newRow("LC_MESSAGES=C over LANG") << ""
+                                             << "C"
+                                             << "en_US.UTF-8"
+                                             << "en" << zh;
   }
   void languageFromEnvironment() {
     QFETCH(QString, lcAll);
@@ -294,8 +395,9 @@ class LanguageTest : public QObject, private test::WindowFixture {
     QFETCH(QString, lang);
     QFETCH(QString, language);
     QFETCH(Language, expected);
-    QCOMPARE(lanxitong::languageFromEnvironment(LanguageEnvironment{lcAll, lcMessages, lang, language}),
-             expected);
+    QCOMPARE(
+        lanxitong::languageFromEnvironment(LanguageEnvironment{lcAll, lcMessages, lang, language}),
+        expected);
   }
 
   // Windows and macOS give the languages' names with a hyphen.

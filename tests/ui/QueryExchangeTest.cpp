@@ -42,11 +42,13 @@ class QueryExchangeTest : public QObject, private test::WindowFixture {
   // The window with the real card query, pointed at a loopback port.
   void Start(std::uint16_t port) {
     MainWindow::Seams seams = Seams();
-    seams.queryCard = [port](std::u16string_view text, QueryCancel& cancel) {
+    seams.queryServer = QueryServer{{"127.0.0.1", port}, false};
+    seams.queryCard = [](std::u16string_view text, const QueryEndpoint& server,
+                         QueryCancel& cancel) {
       QueryLimits limits;
       limits.connectTimeout = std::chrono::milliseconds(5'000);
       limits.exchangeTimeout = std::chrono::milliseconds(10'000);
-      return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits, &cancel);
+      return QueryCard(text, server, limits, &cancel);
     };
     WindowFixture::Start(seams);
   }

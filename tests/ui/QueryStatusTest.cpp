@@ -33,9 +33,9 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
-#include "ui/StatusTexts.h"
 #include "ui/MessageBox.h"
 #include "ui/ResultLines.h"
+#include "ui/StatusTexts.h"
 #include "ui/Translations.h"
 
 using namespace lanxitong;
@@ -96,14 +96,15 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   // gate; `openLink` replaces the browser.
   void Start(std::uint16_t port, std::function<bool(const QString&)> openLink = {}) {
     MainWindow::Seams seams = Seams();
-    seams.queryCard = [this, port](std::u16string_view text, QueryCancel& cancel) {
+    seams.queryCard = [this](std::u16string_view text, const QueryEndpoint& server,
+                             QueryCancel& cancel) {
       if (gate_.valid() && gate_.wait_for(20s) != std::future_status::ready) {
         throw std::runtime_error("the test never opened the gate");
       }
-      return QueryCard(text, QueryEndpoint{"127.0.0.1", port}, limits_, &cancel);
+      return QueryCard(text, server, limits_, &cancel);
     };
     seams.openLink = std::move(openLink);
-    seams.queryServer = AskedServer{QStringLiteral("127.0.0.1"), port, false};
+    seams.queryServer = QueryServer{{"127.0.0.1", port}, false};
     WindowFixture::Start(seams);
   }
   MainWindow* W() const { return Window(); }
@@ -145,7 +146,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
         // The controls the query conflicts with are disabled; 查询 keeps
         // the focus, enabled but inert, and looks and reports busy; 退出
         // and the tabs stay live.
-        QAccessibleInterface* queryInterface = QAccessible::queryAccessibleInterface(W()->queryButton());
+        QAccessibleInterface* queryInterface =
+            QAccessible::queryAccessibleInterface(W()->queryButton());
         busyLook = !W()->cardNumberBox()->isEnabled() && W()->queryButton()->isEnabled() &&
                    W()->queryButton()->hasFocus() &&
                    W()->queryButton()->property("busy").toBool() && queryInterface &&
@@ -253,8 +255,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QProcess program;
     program.setProgram(QStringLiteral(LANXITONG_WINDOW_DRIVER));
     program.setArguments({"--ini", FolderPath("Config.ini"), "--port",
-                          QString::number(server.Port()), "--card", "10000001",
-                          "--refuse-threads", "--quit-after-query"});
+                          QString::number(server.Port()), "--card", "10000001", "--refuse-threads",
+                          "--quit-after-query"});
     program.start();
     QVERIFY(program.waitForStarted());
     QVERIFY(program.waitForFinished(30'000));
@@ -488,17 +490,20 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QFETCH(int, kind);
     QFETCH(bool, standIn);
     QFETCH(QString, text);
-    const AskedServer server{QStringLiteral("query.example.cn"), 8080, standIn};
-    QCOMPARE(queryFailureText(
-                 std::make_exception_ptr(QueryError(static_cast<HttpFailure>(kind), "x")), server),
+    const QueryServer server{{"query.example.cn", 8080}, standIn};
+    QCOMPARE(queryFailureText(DescribeFailure(std::make_exception_ptr(
+                                  QueryError(static_cast<HttpFailure>(kind), "x"))),
+                              server),
              text);
   }
 
   // The default build asks the loopback default, the stand-in server.
   void builtInServerIsTheStandIn() {
-    const AskedServer server = builtInServer();
-    QCOMPARE(server.port, 8080);
-    QCOMPARE(server.standIn, server.host == QStringLiteral("127.0.0.1"));
+    const QueryServer server = BuiltInQueryServer();
+    QCOMPARE(server.endpoint.port, 8080);
+    QCOMPARE(server.demonstration, server.endpoint.host == "127.0.0.1");
+    QCOMPARE(QString::fromStdString(server.Name()),
+             QString::fromStdString(server.endpoint.host) + QStringLiteral(":8080"));
   }
 
   // A failure's status stays until the next query, whose result brings the

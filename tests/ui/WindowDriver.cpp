@@ -35,27 +35,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "query/QueryCard.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
+#include "ui/Style.h"
 #include "ui/Translations.h"
 #include "ui/platform/Display.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/Style.h"
 
 using namespace lanxitong;
 
@@ -134,10 +134,7 @@ int main(int argc, char* argv[]) {
   GuardedApplication application(programNameOnly, argv, &showError);
   MainWindow::Seams seams;
   seams.settingsLocation = [ini] { return SettingsLocation{ini, ini}; };
-  seams.queryCard = [host, port](std::u16string_view text, QueryCancel& cancel) {
-    return QueryCard(text, QueryEndpoint{host, port}, QueryLimits{}, &cancel);
-  };
-  seams.queryServer = AskedServer{QString::fromStdString(host), port, builtInServer().standIn};
+  seams.queryServer = QueryServer{{host, port}, BuiltInQueryServer().demonstration};
   if (updateWithoutBrowser) seams.openLink = [](const QString&) { return false; };
   try {
     setUpApplication();
@@ -154,7 +151,11 @@ int main(int argc, char* argv[]) {
             while (std::fread(&c, 1, 1, stdin) == 1 && c != '\n') {
             }
             QMetaObject::invokeMethod(
-                qApp, [target] { if (target) target->close(); }, Qt::QueuedConnection);
+                qApp,
+                [target] {
+                  if (target) target->close();
+                },
+                Qt::QueuedConnection);
           }).detach();
         }
         if (quitAfterQuery) {

@@ -55,7 +55,7 @@ class WindowTest : public QObject, private test::WindowFixture {
   // The settings in the test's folder; the query replaced by a recorder.
   MainWindow::Seams RecordingSeams() {
     MainWindow::Seams seams = Seams();
-    seams.queryCard = [this](std::u16string_view text,
+    seams.queryCard = [this](std::u16string_view text, const QueryEndpoint&,
                              QueryCancel&) -> std::optional<std::u16string> {
       queried_.push_back(QString::fromStdU16String(std::u16string(text)));
       if (queryFails_) throw std::runtime_error("connection refused");
@@ -224,10 +224,9 @@ class WindowTest : public QObject, private test::WindowFixture {
   void focusAndTabOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");  // role names; "tabs" for the tab bar
-    QTest::newRow("query page") << 0
-                                << QStringList{"quitButton", "updateButton", "tabs",
-                                               "cardNumberBox", "queryButton", "resultsView",
-                                               "clearButton", "statusLabel"};
+    QTest::newRow("query page") << 0 << QStringList{"quitButton",    "updateButton", "tabs",
+                                                    "cardNumberBox", "queryButton",  "resultsView",
+                                                    "clearButton",   "statusLabel"};
     QTest::newRow("notice page") << 1
                                  << QStringList{"quitButton", "updateButton", "tabs", "noticeView",
                                                 "statusLabel"};

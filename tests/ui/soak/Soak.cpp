@@ -34,8 +34,8 @@
 #include "tests/ui/soak/Random.h"
 #include "tests/ui/soak/SoakServer.h"
 #include "tests/ui/soak/SoakWindow.h"
-#include "ui/StatusTexts.h"
 #include "ui/ResultsBounds.h"
+#include "ui/StatusTexts.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>) && \
@@ -87,16 +87,20 @@ double ThreadCpuSeconds() {
 QString Readable(const QString& stored) { return stored.left(2047); }
 
 std::set<QString> FailureTexts() {
-  const AskedServer server = builtInServer();
+  const QueryServer server = BuiltInQueryServer();
   std::set<QString> texts;
   for (HttpFailure kind : {HttpFailure::kResolve, HttpFailure::kConnect, HttpFailure::kTimeout,
                            HttpFailure::kReply, HttpFailure::kCancelled}) {
-    texts.insert(queryFailureText(std::make_exception_ptr(QueryError(kind, "x")), server));
+    texts.insert(
+        queryFailureText(DescribeFailure(std::make_exception_ptr(QueryError(kind, "x"))), server));
   }
+  texts.insert(queryFailureText(
+      DescribeFailure(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500))),
+      server));
   texts.insert(
-      queryFailureText(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500)), server));
-  texts.insert(queryFailureText(std::make_exception_ptr(std::bad_alloc()), server));
-  texts.insert(queryFailureText(std::make_exception_ptr(std::runtime_error("x")), server));
+      queryFailureText(DescribeFailure(std::make_exception_ptr(std::bad_alloc())), server));
+  texts.insert(
+      queryFailureText(DescribeFailure(std::make_exception_ptr(std::runtime_error("x"))), server));
   return texts;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 
+#include "ui/ErrorDisplay.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
 #include "ui/platform/GuardedApplication.h"
-#include "ui/ErrorDisplay.h"
 
 namespace lanxitong::soak {
 
@@ -25,7 +25,8 @@ SoakWindow::SoakWindow(Seams seams) {
   windowSeams.settingsLocation = [file = seams.settingsFile] {
     return SettingsLocation{file, file};
   };
-  windowSeams.queryCard = [query = seams.query](std::u16string_view text, QueryCancel& cancel) {
+  windowSeams.queryCard = [query = seams.query](std::u16string_view text, const QueryEndpoint&,
+                                                QueryCancel& cancel) {
     return query(text, cancel);
   };
   windowSeams.openLink = seams.openLink;

@@ -25,7 +25,8 @@ class SoakWindow {
  public:
   struct Seams {
     std::filesystem::path settingsFile;
-    QueryJob query;
+    // The query; the window's server is the build's own, and unused.
+    std::function<QueryAnswer(std::u16string_view, QueryCancel&)> query;
     std::function<bool(const QString&)> openLink;
   };
   // Creates the window as the program does (the settings read included) and
