@@ -1,5 +1,6 @@
 #include "query/http/NameLookup.h"
 
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -7,7 +8,13 @@
 #include <thread>
 #include <utility>
 
+// The system's socket declarations (getaddrinfo, sockaddr_in, inet_ntop):
+// Winsock's headers on Windows, the C library's elsewhere, as Asio chooses
+// them for its own use.
+#include <asio/detail/socket_types.hpp>
 #include <asio/ip/address_v4.hpp>
+
+#include "query/http/AddressInfo.h"
 
 namespace lanxitong {
 namespace {
@@ -24,6 +31,27 @@ struct LookupState {
 };
 
 }  // namespace
+
+std::string FirstIPv4Address(const std::string& host, std::string (*statusText)(int status)) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, &::freeaddrinfo);
+  if (status != 0) {
+    throw HttpError(HttpFailure::kResolve, "cannot resolve the query server's name \"" + host +
+                                               "\": " + statusText(status));
+  }
+  for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+    if (entry->ai_family != AF_INET || !entry->ai_addr) continue;
+    std::array<char, INET_ADDRSTRLEN> text{};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+    if (::inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size())) return text.data();
+  }
+  throw HttpError(HttpFailure::kResolve,
+                  "cannot resolve the query server's name \"" + host + "\": no IPv4 address");
+}
 
 std::string LookUpWithin(const NameLookup& lookup, const std::string& host,
                          std::chrono::steady_clock::time_point deadline, HttpCancel* cancel) {

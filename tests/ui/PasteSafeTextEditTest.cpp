@@ -9,7 +9,7 @@
 #include <QTextBlock>
 #include <functional>
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/VanishingMimeData.h"
 #include "ui/BoundedTextEdit.h"
 #include "ui/ResultsBounds.h"
 

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -28,23 +27,6 @@ inline int ExecWithin(int limitMs) {
   watchdog.start(limitMs);
   return QApplication::exec();
 }
-
-// Offers plain text to the first question about its formats and nothing to
-// any later one, as X11's clipboard does when its owner exits mid-paste (each
-// question goes to the X server again). Holds no data.
-class VanishingMimeData : public QMimeData {
- public:
-  QStringList formats() const override {
-    return asked_++ == 0 ? QStringList{QStringLiteral("text/plain")} : QStringList{};
-  }
-  bool hasFormat(const QString& format) const override { return formats().contains(format); }
-
- protected:
-  QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
-
- private:
-  mutable int asked_ = 0;
-};
 
 // What a modal message box showed.
 struct SeenBox {

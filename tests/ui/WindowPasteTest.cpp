@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/VanishingMimeData.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 

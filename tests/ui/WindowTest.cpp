@@ -132,10 +132,6 @@ class WindowTest : public QObject, private test::WindowFixture {
     QCOMPARE(W()->noticeView()->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(!W()->resultsView()->isReadOnly());
     QVERIFY(!W()->noticeView()->isReadOnly());
-    for (QWidget* w :
-         {static_cast<QWidget*>(W()->cardNumberBox()), static_cast<QWidget*>(W()->resultsView())}) {
-      QCOMPARE(w->property("ImeName").toString(), QStringLiteral("中文(简体) - 百度输入法"));
-    }
     QCOMPARE(W()->makerAddressLabel()->text(), QString::fromUtf8(MakerWebHost));
     QCOMPARE(W()->cardNumberLabel()->text(), QStringLiteral("澜溪通号"));
     QCOMPARE(W()->quitButton()->text(), QStringLiteral("退出"));

@@ -3,35 +3,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QVariant>
+
+#include "tests/ui/VanishingMimeData.h"
 
 namespace lanxitong::soak {
 
 namespace {
-
-// Offers plain text to the first question about its formats and nothing to
-// every later one, as the clipboard of X11 does when its owner exits while a
-// paste is under way (each question goes to the X server again).
-class VanishingMimeData : public QMimeData {
- public:
-  QStringList formats() const override {
-    return asked_++ == 0 ? QStringList{QStringLiteral("text/plain")} : QStringList{};
-  }
-  bool hasFormat(const QString& format) const override { return formats().contains(format); }
-
- protected:
-  QVariant retrieveData(const QString& format, QMetaType type) const override {
-    if (asked_ <= 1 && format == QStringLiteral("text/plain")) {
-      ++asked_;
-      return type.id() == QMetaType::QString ? QVariant(QStringLiteral("123"))
-                                             : QVariant(QByteArray("123"));
-    }
-    return {};
-  }
-
- private:
-  mutable int asked_ = 0;
-};
 
 QString Megabyte(bool lines) {
   QString text;
@@ -79,7 +56,7 @@ void SetContent(QClipboard::Mode mode, Content content) {
       break;
     case Content::kVanishing:
       delete data;
-      data = new VanishingMimeData;
+      data = new test::VanishingMimeData(QStringLiteral("123"));
       break;
     case Content::kCount:
       break;

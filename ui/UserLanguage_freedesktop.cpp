@@ -1,4 +1,5 @@
-// The user's language on Unix: the environment, read as gettext reads it.
+// The user's language on Linux and the BSDs: the environment, read as gettext
+// reads it.
 #include <QtGlobal>
 
 #include "ui/Translations.h"
