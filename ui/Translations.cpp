@@ -73,13 +73,17 @@ Language languageFromEnvironment(const LanguageEnvironment& environment) {
 }
 
 void installTranslations(Language language, const QLocale& qtLocale) {
-  if (language == Language::kEnglish) {
-    installTranslator([](QTranslator& translator) {
-      return translator.load(QStringLiteral(":/i18n/lanxitong_en.qm"));
-    });
-  } else {
-    installQtTranslations(qtLocale);
-  }
+  // The window's catalogue for the language's locale: lanxitong_en.qm for
+  // English. Chinese has none, its texts being the sources.
+  installTranslator([language](QTranslator& translator) {
+    const QLocale locale =
+        language == Language::kEnglish
+            ? QLocale(QLocale::English)
+            : QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    return translator.load(locale, QStringLiteral("lanxitong"), QStringLiteral("_"),
+                           QStringLiteral(":/i18n"));
+  });
+  if (language == Language::kChinese) installQtTranslations(qtLocale);
 }
 
 bool installQtTranslations(const QLocale& locale) {

@@ -1,13 +1,14 @@
 // The window's rules below its layout, and what Qt lacks: error texts and
-// displays, the guarded event delivery, the carried styles, the results box's
+// displays, the guarded event delivery, the carried style, the results box's
 // lines and bounds, typed characters.
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <stdexcept>
@@ -16,10 +17,10 @@
 #include "ui/CardNumberKeyFilter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/ErrorText.h"
-#include "ui/platform/GuardedApplication.h"
 #include "ui/ResultLines.h"
 #include "ui/ResultsBounds.h"
 #include "ui/Style.h"
+#include "ui/platform/GuardedApplication.h"
 
 using namespace lanxitong;
 using lanxitong::test::BoxCatcher;
@@ -53,11 +54,11 @@ class PlatformTest : public QObject {
   void failureInHandlerReachesDisplayAndLoopGoesOn();
   void lastResortBox();
 
-  void readPalette_data();
-  void readPalette();
+  void carriedStyleIsFoundWhateverTheCase_data();
   void carriedStyleIsFoundWhateverTheCase();
+  void missingStyleShowsBoxAndKeepsLook_data();
   void missingStyleShowsBoxAndKeepsLook();
-  void unreadableStyleResourceThrows();
+  void sheetNamesPaletteColoursByRole();
 
   void appendResultLines_data();
   void appendResultLines();
@@ -166,48 +167,21 @@ void PlatformTest::lastResortBox() {
   QCOMPARE(box.buttons, QStringList{"OK"});
 }
 
-void PlatformTest::readPalette_data() {
-  QTest::addColumn<QByteArray>("json");
-  QTest::addColumn<bool>("valid");
-  QTest::newRow("all and a group")
-      << QByteArray(R"({"All": {"Window": "#101010", "Text": "#f0f0f0"},
-                        "Disabled": {"Text": "#808080"}})")
-      << true;
-  QTest::newRow("a group before all") << QByteArray(
-      R"({"Disabled": {"Text": "#808080"}, "All": {"Window": "#101010", "Text": "#f0f0f0"}})")
-                                      << true;
-  QTest::newRow("empty object") << QByteArray("{}") << true;
-  QTest::newRow("unknown role") << QByteArray(R"({"All": {"Walls": "#101010"}})") << false;
-  QTest::newRow("unknown group") << QByteArray(R"({"Sleepy": {"Text": "#101010"}})") << false;
-  QTest::newRow("colour by name") << QByteArray(R"({"All": {"Text": "red"}})") << false;
-  QTest::newRow("bad colour") << QByteArray(R"({"All": {"Text": "#12345z"}})") << false;
-  QTest::newRow("colour no string") << QByteArray(R"({"All": {"Text": 7}})") << false;
-  QTest::newRow("group no object") << QByteArray(R"({"All": "#101010"})") << false;
-  QTest::newRow("array") << QByteArray("[]") << false;
-  QTest::newRow("not JSON") << QByteArray("palette Window #101010") << false;
-  QTest::newRow("empty") << QByteArray() << false;
-}
-
-void PlatformTest::readPalette() {
-  QFETCH(QByteArray, json);
-  QFETCH(bool, valid);
-  if (!valid) {
-    QVERIFY_THROWS_EXCEPTION(StyleError, lanxitong::readPalette(json));
-    return;
-  }
-  const QPalette palette = lanxitong::readPalette(json);
-  if (json.contains("Window")) {
-    // A group's own colour overrides the one for all, whatever their order.
-    QCOMPARE(palette.color(QPalette::Active, QPalette::Window), QColor("#101010"));
-    QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor("#f0f0f0"));
-    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor("#808080"));
-  }
+void PlatformTest::carriedStyleIsFoundWhateverTheCase_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("as carried") << "TabletDark";
+  QTest::newRow("lower case") << "tabletdark";
+  QTest::newRow("mixed case") << "tabletDARK";
 }
 
 void PlatformTest::carriedStyleIsFoundWhateverTheCase() {
-  // The executable carries TabletDark; the lookup ignores letter case.
-  QVERIFY(applyStyle("tabletDARK", true));
-  QCOMPARE(activeStyleName(), QStringLiteral("TabletDark"));
+  QFETCH(QString, name);
+  // A light look first, so that each row shows the style taking over.
+  qApp->setStyleSheet(QString());
+  QApplication::setPalette(QPalette(Qt::white));
+  BoxCatcher catcher;
+  QVERIFY(applyStyle(name));
+  QVERIFY(!catcher.Box().seen);
   const QPalette palette = QApplication::palette();
   QVERIFY(palette.color(QPalette::Window).lightness() < 60);
   QVERIFY(palette.color(QPalette::Base).lightness() < 60);
@@ -216,45 +190,82 @@ void PlatformTest::carriedStyleIsFoundWhateverTheCase() {
   QVERIFY(!qApp->styleSheet().isEmpty());
 }
 
+void PlatformTest::missingStyleShowsBoxAndKeepsLook_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("another style") << "NoSuchStyle";
+  QTest::newRow("empty") << "";
+  QTest::newRow("a prefix") << "TabletDar";
+  QTest::newRow("longer") << "TabletDark2";
+  QTest::newRow("with a space") << "TabletDark ";
+}
+
 void PlatformTest::missingStyleShowsBoxAndKeepsLook() {
-  QTemporaryDir empty;
-  QVERIFY(empty.isValid());
+  QFETCH(QString, name);
+  QVERIFY(applyStyle("TabletDark"));
   const QString sheetBefore = qApp->styleSheet();
-  const QString activeBefore = activeStyleName();
+  const QPalette paletteBefore = QApplication::palette();
   BoxCatcher catcher;
-  QVERIFY(!applyStyle("NoSuchStyle", true, empty.path()));
+  QVERIFY(!applyStyle(name));
   const auto& box = catcher.Box();
   QVERIFY(box.seen);
-  QCOMPARE(box.text, QStringLiteral("Style 'NoSuchStyle' not found"));
+  QCOMPARE(box.text, QStringLiteral("Style '%1' not found").arg(name));
   QCOMPARE(box.caption, QStringLiteral("Error"));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QStringList{"&Close"});
   QCOMPARE(qApp->styleSheet(), sheetBefore);
-  QCOMPARE(activeStyleName(), activeBefore);
-
-  // Without the dialog flag nothing is shown.
-  BoxCatcher quiet;
-  QVERIFY(!applyStyle("NoSuchStyle", false, empty.path()));
-  QVERIFY(!quiet.Box().seen);
+  QCOMPARE(QApplication::palette(), paletteBefore);
 }
 
-void PlatformTest::unreadableStyleResourceThrows() {
-  // A style's folder with a broken palette, and one with no style sheet.
-  QTemporaryDir dir;
-  QVERIFY(QDir(dir.path()).mkpath("Broken") && QDir(dir.path()).mkpath("Bare"));
-  QFile broken(dir.filePath("Broken/palette.json"));
-  QVERIFY(broken.open(QIODevice::WriteOnly));
-  broken.write("not a palette\n");
-  broken.close();
-  QFile sheet(dir.filePath("Broken/style.qss"));
-  QVERIFY(sheet.open(QIODevice::WriteOnly));
-  sheet.close();
-  QFile palette(dir.filePath("Bare/palette.json"));
-  QVERIFY(palette.open(QIODevice::WriteOnly));
-  palette.write("{}");
-  palette.close();
-  QVERIFY_THROWS_EXCEPTION(StyleError, applyStyle("broken", true, dir.path()));
-  QVERIFY_THROWS_EXCEPTION(StyleError, applyStyle("Bare", true, dir.path()));
+void PlatformTest::sheetNamesPaletteColoursByRole() {
+  // The style's colours have one source: a colour of the palette is named in
+  // the sheet by its role, never written out, and every role the sheet names
+  // is one that Qt's style sheets know (an unknown one is dropped without a
+  // word, and the control keeps the colour it had).
+  QFile file(QStringLiteral(":/styles/TabletDark.qss"));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  // The sheet without its comments.
+  const QString sheet =
+      QString::fromUtf8(file.readAll())
+          .remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                     QRegularExpression::DotMatchesEverythingOption));
+  const QPalette palette = tabletDarkPalette();
+
+  const QRegularExpression written(QStringLiteral("#[0-9a-fA-F]{6}\\b"));
+  for (const QRegularExpressionMatch& match : written.globalMatch(sheet)) {
+    const QColor colour = QColor::fromString(match.captured());
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      QVERIFY2(
+          colour != palette.color(QPalette::Active, QPalette::ColorRole(role)),
+          qPrintable(match.captured() + QStringLiteral(" is a palette colour: name its role")));
+    }
+  }
+
+  const QString sheetBefore = qApp->styleSheet();
+  qApp->setStyleSheet(QString());
+  QApplication::setPalette(palette);
+  const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+  const QRegularExpression named(QStringLiteral("palette\\(([a-z-]+)\\)"));
+  int names = 0;
+  for (const QRegularExpressionMatch& match : named.globalMatch(sheet)) {
+    ++names;
+    // "window-text" is the role WindowText.
+    QString key;
+    for (const QString& word : match.captured(1).split(u'-'))
+      key += word.left(1).toUpper() + word.mid(1);
+    bool known = false;
+    const auto role = QPalette::ColorRole(roles.keyToValue(key.toLatin1().constData(), &known));
+    QVERIFY2(known, qPrintable(match.captured()));
+    QLabel label;
+    QPalette unstyled;
+    unstyled.setColor(QPalette::WindowText, Qt::magenta);
+    label.setPalette(unstyled);
+    label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(match.captured()));
+    label.ensurePolished();
+    QVERIFY2(label.palette().color(QPalette::WindowText) == palette.color(role),
+             qPrintable(match.captured()));
+  }
+  QVERIFY(names > 0);
+  qApp->setStyleSheet(sheetBefore);
 }
 
 void PlatformTest::appendResultLines_data() {
