@@ -9,15 +9,17 @@
 
 namespace lanxitong {
 
+// The exchange's kinds, with HttpFailure's names and meanings, then what lies
+// outside the exchange.
 enum class QueryFailureKind {
-  kResolve,    // the server's name gave no address (or is no valid name)
-  kConnect,    // no connection, or the connection broke while sending
-  kTimeout,    // the connection or the whole exchange ran past its bound
-  kStatus,     // the server answered with a status outside 2xx
-  kReply,      // the reply is broken, cut short or over a bound
-  kCancelled,  // abandoned through the query's token
-  kMemory,     // out of memory
-  kOther,      // anything else
+  kResolve,
+  kConnect,
+  kTimeout,
+  kStatus,
+  kReply,
+  kCancelled,
+  kMemory,  // out of memory
+  kOther,   // anything else
 };
 
 struct QueryFailure {

@@ -3,8 +3,11 @@
 // and the making of the folder with the Windows calls.
 #include <windows.h>
 
+#include <lanxitong/BuildSettings.h>
+
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "settings/SettingsPath.h"
@@ -86,11 +89,13 @@ std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
 // uninstall entry (the 64-bit view of the registry, where a 64-bit program's
 // entry lives). A copy running from there is the installed one.
 std::filesystem::path InstalledProgramFolder() {
+  std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  for (const char c : std::string_view(WindowsRegistryKey)) key += static_cast<wchar_t>(c);
   wchar_t buffer[4096];
   DWORD size = sizeof buffer;
-  const LSTATUS status = RegGetValueW(
-      HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\lanxitong",
-      L"InstallLocation", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buffer, &size);
+  const LSTATUS status =
+      RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation",
+                   RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buffer, &size);
   if (status != ERROR_SUCCESS || buffer[0] == L'\0') return {};
   const std::filesystem::path folder(buffer);
   return folder.is_absolute() ? folder : std::filesystem::path();

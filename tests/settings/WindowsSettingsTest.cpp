@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <lanxitong/BuildSettings.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,10 +107,11 @@ TEST_F(WindowsSettings, UnwritableExecutableFolderGoesToAppData) {
 // the file in %APPDATA%\lanxitong even where it could write beside itself (an
 // administrator in Program Files). Any other copy is portable.
 TEST_F(WindowsSettings, InstalledCopyIsTheRecordedFolder) {
-  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\lanxitong";
+  std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  for (const char c : std::string_view(WindowsRegistryKey)) key += static_cast<wchar_t>(c);
   HKEY entry = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                            nullptr, &entry, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &entry, nullptr),
             ERROR_SUCCESS);
   const fs::path installed = folder_ / "Program Files" / "lanxitong";
   fs::create_directories(installed);
@@ -123,7 +126,7 @@ TEST_F(WindowsSettings, InstalledCopyIsTheRecordedFolder) {
   const fs::path recorded = InstalledProgramFolder();
   RegDeleteValueW(entry, L"InstallLocation");
   RegCloseKey(entry);
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
   EXPECT_EQ(recorded, installed);
   EXPECT_EQ(InstalledProgramFolder(), fs::path());
 
@@ -132,8 +135,7 @@ TEST_F(WindowsSettings, InstalledCopyIsTheRecordedFolder) {
   const SettingsPlaces installedCopy{installed / "lanxitong.exe", user, installed, {}};
   EXPECT_EQ(SettingsLocationFor(installedCopy, writable).writePath, user / "Config.ini");
   const SettingsPlaces portableCopy{folder_ / "usb" / "lanxitong.exe", user, installed, {}};
-  EXPECT_EQ(SettingsLocationFor(portableCopy, writable).writePath,
-            folder_ / "usb" / "Config.ini");
+  EXPECT_EQ(SettingsLocationFor(portableCopy, writable).writePath, folder_ / "usb" / "Config.ini");
 }
 
 // The probe that decides it: a real folder takes a file; a file, a missing
@@ -239,8 +241,7 @@ TEST_F(WindowsSettings, FailedReplacementLosesNothing) {
         files::WriteStep::kWriteHalf, files::WriteStep::kFlush, files::WriteStep::kRename}) {
     WriteBytes(file, before);
     const bool written = files::ReplaceFileWhole(
-        file, std::string(4096, 'x'),
-        [failing](files::WriteStep step) { return step != failing; });
+        file, std::string(4096, 'x'), [failing](files::WriteStep step) { return step != failing; });
     EXPECT_FALSE(written) << static_cast<int>(failing);
     EXPECT_EQ(ReadBytes(file), before) << static_cast<int>(failing);
     std::size_t entries = 0;

@@ -39,15 +39,19 @@ endfunction()
 # What the programs are compiled with: the window's caption and
 # update link, the stand-in server's latest version, lanxitong-query.
 expect_in(generated/lanxitong/BuildSettings.h "char Version\\[\\] = \"([^\"]*)\"")
-# The Debian package: its version, its changelog.
+# The packages' version (the Debian package, or the Windows zip and installer).
 expect_in(CPackConfig.cmake "set\\(CPACK_PACKAGE_VERSION \"([^\"]*)\"\\)")
-expect_in(packaging/doc/changelog "^lanxitong \\(([^)]*)\\)")
-# The manual pages' headers.
-expect_in(packaging/man/lanxitong-query.1 "\\.TH [^\n]* \"lanxitong ([^\"]*)\"")
-if(WITH_UI)
+if(NOT WINDOWS_BUILD)
+  # The Debian package's changelog and the manual pages' headers.
+  expect_in(packaging/doc/changelog "^lanxitong \\(([^)]*)\\)")
+  expect_in(packaging/man/lanxitong-query.1 "\\.TH [^\n]* \"lanxitong ([^\"]*)\"")
+endif()
+if(WITH_UI AND NOT WINDOWS_BUILD)
   expect_in(packaging/man/lanxitong.1 "\\.TH [^\n]* \"lanxitong ([^\"]*)\"")
   # The AppStream metadata's newest release.
   expect_in(packaging/cn.lanxitong.lanxitong.metainfo.xml "<release version=\"([^\"]*)\"")
+endif()
+if(WITH_UI)
   # The Windows version record: the text and the numbers.
   expect_in(ui/resources/lanxitong.rc "\"ProductVersion\", *\"([^\\\\\"]*)")
   expect_in(ui/resources/lanxitong.rc "\"FileVersion\", *\"([^\\\\\"]*)")
