@@ -1,6 +1,6 @@
 // The report forms of lanxitong-query: JSON string escaping, the lines of a
 // result and their labels. (The program's whole output is checked against
-// servers in tests/query/CliTest.cpp.)
+// servers in tests/cli/QueryCommandTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>

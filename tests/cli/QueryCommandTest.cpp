@@ -282,7 +282,7 @@ TEST(Cli, HelpAndVersion) {
 }
 
 // ---- what the server's record may do to a terminal ---------------------------
-// (through a pipe and a pseudo-terminal: CliTerminalTest_posix.cpp)
+// (through a pipe and a pseudo-terminal: QueryCommandTerminalTest_posix.cpp)
 
 // A failure message that quotes the server (its reason phrase) and a number
 // from standard input are shown escaped as well.
