@@ -74,6 +74,12 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
     return true;
   }();
   static_cast<void>(interfaceInstalled);
+  // The title bar offers close and minimise but no maximise. Set before the
+  // controls exist: changing a window's flags re-parents it, which polishes
+  // every child again under the application's style sheet.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   ui_->setupUi(this);
   // 查询 can be busy (while its query runs): known before anything asks for
   // its accessible interface.
@@ -113,12 +119,8 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   // buddy set in the layout (on AT-SPI as the labelled-by relation).
   ui_->cardNumberBox->lineEdit()->setAccessibleName(ui_->cardNumberBox->accessibleName());
 
-  // A fixed frame: the client area keeps its size; the title bar offers close
-  // and minimise but no maximise.
+  // A fixed frame: the client area keeps its size.
   setFixedSize(QSize(420, 305));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
   // The first control in tab order that takes the focus gets it when the
   // window is first activated.
   ui_->quitButton->setFocus(Qt::OtherFocusReason);

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -19,10 +21,17 @@ namespace {
 void setDesktopIdentity() {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(ApplicationId));
   // Every size the build drew (ui/resources/Icon.cmake), each a resource
-  // under :/icons; the window system picks the ones it shows.
+  // under :/icons; the window system picks the ones it shows. Read as the
+  // PNG files they are, by Qt's own PNG reader: a reader that may still
+  // detect the format (QIcon::addFile's, or one only told "png") loads
+  // every image format plugin to ask it first (Qt 6.4).
   const QDir drawn(QStringLiteral(":/icons"));
   QIcon icon;
-  for (const QString& name : drawn.entryList(QDir::Files)) icon.addFile(drawn.filePath(name));
+  for (const QString& name : drawn.entryList(QDir::Files)) {
+    QImageReader reader(drawn.filePath(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
   QGuiApplication::setWindowIcon(icon);
 }
 
