@@ -136,13 +136,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   setWindowTitle(tr("%1%2", "the window's title: the product's title, then its version")
                      .arg(productTitle(), kProductVersion));
   ui_->pages->setTabText(ui_->pages->indexOf(ui_->queryPage), productTitle());
-  // Not an event handler: a failure here is shown the way the application
-  // shows one that escapes an event handler.
-  try {
-    restoreCardNumber();
-  } catch (...) {
-    showError(std::current_exception());
-  }
+  reportFailures([this] { restoreCardNumber(); });
 }
 
 MainWindow::~MainWindow() {
@@ -201,44 +195,46 @@ void MainWindow::restoreCardNumber() {
   if (!saved.empty()) ui_->cardNumberBox->setEditText(QString::fromStdU16String(saved));
 }
 
-// A failure that escapes a slot reaches the application's guard (main's
-// GuardedApplication), which shows it in the default error display.
 void MainWindow::query() {
-  // No way in may start a second query while one runs.
-  if (queryRunner_->isRunning()) return;
-  const QString text = ui_->cardNumberBox->currentText();
-  if (text.isEmpty()) {
-    showMessage(tr("请输入澜溪通卡号."));
-    return;
-  }
-  // Saved before the query, unchanged; a failure here ends the command.
-  IniFile(PrepareSettingsWrite(settingsLocation()))
-      .WriteString(kSection, kCardNumberKey, text.toStdU16String());
+  reportFailures([this] {
+    // No way in may start a second query while one runs.
+    if (queryRunner_->isRunning()) return;
+    const QString text = ui_->cardNumberBox->currentText();
+    if (text.isEmpty()) {
+      showMessage(tr("请输入澜溪通卡号."));
+      return;
+    }
+    // Saved before the query, unchanged; a failure here ends the command.
+    IniFile(PrepareSettingsWrite(settingsLocation()))
+        .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-  showStatus(queryRunningText(text));
-  setQueryControlsBusy(true);
-  queryRunner_->start(seams_.queryCard, text.toStdU16String(), seams_.queryServer->endpoint);
+    showStatus(queryRunningText(text));
+    setQueryControlsBusy(true);
+    queryRunner_->start(seams_.queryCard, text.toStdU16String(), seams_.queryServer->endpoint);
+  });
 }
 
 void MainWindow::showOutcome(const QueryOutcome& outcome) {
   setQueryControlsBusy(false);
-  // A failure adds no line to the results; the status line tells its kind.
-  QString status = contactLine_;
-  QString heard;
-  if (outcome.failure) {
-    status = queryFailureText(*outcome.failure, *seams_.queryServer);
-  } else if (outcome.answer) {
-    const QString answer = QString::fromStdU16String(*outcome.answer);
-    appendResultLines(ui_->resultsView, answer);
-    heard = resultAnnouncement(answer);
-  } else {
-    status = cardNotFoundText();
-  }
-  showStatus(status);
-  // The focus stays on 查询, so that Enter or Space runs the next query; the
-  // outcome is told to a screen reader as the focused button's new
-  // description.
-  announce(ui_->queryButton, heard.isEmpty() ? status : heard);
+  reportFailures([this, &outcome] {
+    // A failure adds no line to the results; the status line tells its kind.
+    QString status = contactLine_;
+    QString heard;
+    if (outcome.failure) {
+      status = queryFailureText(*outcome.failure, *seams_.queryServer);
+    } else if (outcome.answer) {
+      const QString answer = QString::fromStdU16String(*outcome.answer);
+      appendResultLines(ui_->resultsView, answer);
+      heard = resultAnnouncement(answer);
+    } else {
+      status = cardNotFoundText();
+    }
+    showStatus(status);
+    // The focus stays on 查询, so that Enter or Space runs the next query;
+    // the outcome is told to a screen reader as the focused button's new
+    // description.
+    announce(ui_->queryButton, heard.isEmpty() ? status : heard);
+  });
   emit queryEnded();
 }
 
@@ -340,13 +336,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::clearResults() { ui_->resultsView->clear(); }
 
 void MainWindow::openUpdatePage() {
-  const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
-                       QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
-  if (!seams_.openLink(link)) {
-    const QString status = noBrowserText(link);
-    showStatus(status);
-    announce(ui_->updateButton, status);
-  }
+  reportFailures([this] {
+    const QString link = QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
+                         QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
+    if (!seams_.openLink(link)) {
+      const QString status = noBrowserText(link);
+      showStatus(status);
+      announce(ui_->updateButton, status);
+    }
+  });
 }
 
 void MainWindow::clearCardNumber() {

@@ -12,7 +12,9 @@ namespace lanxitong {
 // ends the program (std::terminate, after Qt's "Throwing exceptions from an
 // event handler is not supported" warning), on every platform. Here a failure
 // that escapes the delivery of one event is handed to `onFailure` instead,
-// and the loop goes on with the next event.
+// and the loop goes on with the next event. A last resort: an exception that
+// unwinds through Qt's delivery may leak what Qt was delivering, so the
+// program's own handlers catch their failures themselves.
 class GuardedApplication : public QApplication {
   Q_OBJECT
  public:
