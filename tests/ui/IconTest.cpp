@@ -145,7 +145,7 @@ class IconTest : public QObject {
   }
 
   // The theme holds the promised sizes and no others, under the name the
-  // desktop entry asks for.
+  // desktop entry asks for (where the build makes one).
   void theThemeHoldsThePromisedSizesUnderTheEntrysName() {
     QStringList expected;
     for (const int size : PromisedSizes()) expected << QStringLiteral("%1x%1").arg(size);
@@ -154,9 +154,11 @@ class IconTest : public QObject {
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
     QCOMPARE(found, expected);
+#ifdef LANXITONG_DESKTOP_ENTRY
     const QSettings entry(QStringLiteral(LANXITONG_DESKTOP_ENTRY), QSettings::IniFormat);
     QCOMPARE(entry.value(QStringLiteral("Desktop Entry/Icon")).toString() + QStringLiteral(".png"),
              QFileInfo(ThemeFile(PromisedSizes().first())).fileName());
+#endif
   }
 
   // The window's icon: every drawn size from the resources, and the desktop
