@@ -6,7 +6,7 @@
 # Usage: bench/window_start_wine.sh BUILD_DIR WINDOWS_BUILD_DIR [--runs N]
 #   BUILD_DIR          a build of this system with the measurer (window_start)
 #   WINDOWS_BUILD_DIR  scripts/windows's build (build/windows): its portable
-#                      zip in dist/ and bench/window_start_floor.exe
+#                      zip in dist/ and bin/window_start_floor.exe
 # Both programs run from one unpacked portable folder, so that they load the
 # same Qt DLLs and plugins; each is started through `wine`, whose process is
 # the one measured (the Wine server, shared by both, runs before the first
@@ -18,7 +18,7 @@ build=$(cd "$1" && pwd) || { echo "window_start_wine: no build folder $1" >&2; e
 windows=$(cd "$2" && pwd) || { echo "window_start_wine: no build folder $2" >&2; exit 2; }
 shift 2
 zips=("$windows"/dist/lanxitong-*-windows-x64.zip)
-floor=$windows/bench/window_start_floor.exe
+floor=$windows/bin/window_start_floor.exe
 [ -f "${zips[0]}" ] || { echo "window_start_wine: no portable zip in $windows/dist (scripts/windows)" >&2; exit 2; }
 [ -f "$floor" ] || { echo "window_start_wine: no $floor (scripts/windows)" >&2; exit 2; }
 for tool in wine unzip; do
