@@ -1,0 +1,45 @@
+# Reports every program (.exe, .dll) that holds both of Asio's thread classes,
+# asio::detail::posix_thread and asio::detail::win_thread.
+#   cmake -DNM=<nm> {-DFOLDER=<dir> | -DFILES=<file;...>} -DEXPECT={clean|mixed} -P this
+# EXPECT=clean fails when any program holds both (or when there is nothing to
+# check); EXPECT=mixed fails unless every program given holds both.
+cmake_minimum_required(VERSION 3.25)
+if(FOLDER)
+  file(GLOB FILES "${FOLDER}/*.exe" "${FOLDER}/*.dll")
+endif()
+if(NOT FILES)
+  message(FATAL_ERROR "no programs to check (FOLDER=${FOLDER})")
+endif()
+set(mixed_programs)
+set(clean_programs)
+foreach(program IN LISTS FILES)
+  execute_process(COMMAND ${NM} -C ${program} OUTPUT_VARIABLE symbols RESULT_VARIABLE status
+                  ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} ${program}: ${errors}")
+  endif()
+  string(FIND "${symbols}" "asio::detail::posix_thread" posix)
+  string(FIND "${symbols}" "asio::detail::win_thread" windows)
+  get_filename_component(name ${program} NAME)
+  if(posix GREATER -1 AND windows GREATER -1)
+    list(APPEND mixed_programs ${name})
+  else()
+    list(APPEND clean_programs ${name})
+  endif()
+endforeach()
+list(LENGTH FILES count)
+if(EXPECT STREQUAL "clean")
+  if(mixed_programs)
+    message(FATAL_ERROR "two definitions of Asio's thread class (posix_thread and win_thread) "
+                        "in: ${mixed_programs}; every file must include Asio through the lanxitong_asio "
+                        "target, which picks one")
+  endif()
+  message(STATUS "${count} programs, each with at most one of Asio's thread classes")
+elseif(EXPECT STREQUAL "mixed")
+  if(clean_programs)
+    message(FATAL_ERROR "the check missed the planted fault in: ${clean_programs}")
+  endif()
+  message(STATUS "the planted fault found in ${mixed_programs}")
+else()
+  message(FATAL_ERROR "EXPECT must be clean or mixed")
+endif()
