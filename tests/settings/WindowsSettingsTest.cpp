@@ -48,6 +48,41 @@ std::string Utf16LeWithMark(std::u16string_view text) {
   return bytes;
 }
 
+// Removes the tree at `path` (a file or a folder, given in the form that
+// passes MAX_PATH: absolute, behind the prefix "\\?\"), read-only files too;
+// the error of the first step that fails, or 0. The file functions themselves:
+// the C++ library's remove_all fails on paths past MAX_PATH (seen under
+// Wine 8 and 10, "No such file or directory").
+DWORD RemoveLongTree(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
+  }
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return DeleteFileW(path.c_str()) ? 0 : GetLastError();
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    DWORD error = 0;
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") error = RemoveLongTree(path + L"\\" + name);
+    } while (!error && FindNextFileW(search, &entry));
+    FindClose(search);
+    if (error) return error;
+  }
+  return RemoveDirectoryW(path.c_str()) ? 0 : GetLastError();
+}
+
+// Removes the tree at `folder`, paths past MAX_PATH included: a folder left
+// behind would fail the set-up of a later run that gets the same process id.
+void RemoveTree(const fs::path& folder) {
+  const DWORD error = RemoveLongTree(L"\\\\?\\" + fs::absolute(folder).wstring());
+  ASSERT_EQ(error, 0u) << "cannot remove " << folder.string();
+}
+
 // A fresh folder under the temporary folder, removed afterwards.
 class WindowsSettings : public testing::Test {
  protected:
@@ -55,18 +90,10 @@ class WindowsSettings : public testing::Test {
     folder_ = fs::temp_directory_path() /
               ("lanxitong-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
                testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    RemoveTree(folder_);
     fs::create_directories(folder_);
   }
-  void TearDown() override {
-    // Read-only files would stay; clear the attribute first.
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder_, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    fs::remove_all(folder_, error);
-  }
+  void TearDown() override { RemoveTree(folder_); }
 
   fs::path folder_;
 };
