@@ -35,7 +35,9 @@ ProgramRun RunProgram(const std::vector<std::string>& args,
                       const std::optional<std::string>& input = std::nullopt) {
   ProgramRun run =
       test::RunProgram(LANXITONG_QUERY_PROGRAM, args, {input.value_or(""), extraEnvironment});
-  if (run.status == -1) ADD_FAILURE() << "cannot start " << LANXITONG_QUERY_PROGRAM;
+  if (run.status == -1) {
+    ADD_FAILURE() << "cannot start " << LANXITONG_QUERY_PROGRAM << ": " << run.err;
+  }
   if (test::kWindowsLineEnds) {
     for (std::string* text : {&run.out, &run.err}) {
       EXPECT_EQ(test::BareLineFeeds(*text), 0u) << *text;

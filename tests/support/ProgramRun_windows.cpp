@@ -107,6 +107,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                     ("lanxitong-run-" + std::to_string(GetCurrentProcessId()) + "-" +
                      std::to_string(++runs) + "-" + std::to_string(GetTickCount64()));
   fs::create_directories(folder, error);
+  if (error) {
+    run.err = "RunProgram: cannot make " + folder.string() + " (" + error.message() + ")";
+    return run;
+  }
   std::ofstream(folder / "in", std::ios::binary) << input.standardInput;
 
   DWORD openError = 0;
@@ -146,20 +150,30 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
+  std::string startFailure;
   if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
                      &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
-    if (GetExitCodeProcess(process.hProcess, &status)) run.status = static_cast<int>(status);
+    if (GetExitCodeProcess(process.hProcess, &status)) {
+      run.status = static_cast<int>(status);
+    } else {
+      startFailure = "GetExitCodeProcess failed (error " + std::to_string(GetLastError()) + ")";
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  } else {
+    startFailure = "CreateProcessW failed (error " + std::to_string(GetLastError()) + ")";
   }
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
   run.out = ReadWhole(folder / "out");
   run.err = ReadWhole(folder / "err");
+  // A run that did not happen says why, where the test shows the program's
+  // standard error.
+  if (!startFailure.empty()) run.err = "RunProgram: " + startFailure + "\n" + run.err;
   fs::remove_all(folder, error);
   return run;
 }
