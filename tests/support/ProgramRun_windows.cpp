@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
 
@@ -143,17 +144,35 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   }
   std::wstring environment = EnvironmentBlock(input.extraEnvironment);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
+  // The child inherits its three streams and no other handle: with plain
+  // inheritance it would also take every inheritable handle of the test
+  // program (another run's stream files, the test servers' sockets).
+  HANDLE inherited[] = {in, out, err};
+  SIZE_T listBytes = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+  std::vector<char> listSpace(listBytes);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listSpace.data());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = in;
+  startup.StartupInfo.hStdOutput = out;
+  startup.StartupInfo.hStdError = err;
   std::string startFailure;
-  if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
-                     &startup, &process)) {
+  if (InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes) &&
+      UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                sizeof inherited, nullptr, nullptr)) {
+    startup.lpAttributeList = attributes;
+  } else {
+    startFailure = "the handle list failed (error " + std::to_string(GetLastError()) + ")";
+  }
+  PROCESS_INFORMATION process{};
+  if (!startFailure.empty()) {
+    // Nothing started.
+  } else if (CreateProcessW(
+                 path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                 environment.data(), nullptr, &startup.StartupInfo, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     if (GetExitCodeProcess(process.hProcess, &status)) {
@@ -166,6 +185,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   } else {
     startFailure = "CreateProcessW failed (error " + std::to_string(GetLastError()) + ")";
   }
+  if (startup.lpAttributeList) DeleteProcThreadAttributeList(attributes);
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
