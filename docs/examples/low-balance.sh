@@ -67,8 +67,15 @@ for card in "$@"; do
       # its colon: "卡内余额：12.34元", "卡内余额：12,345.67元",
       # "卡内余额：.50元". Anything else there is no balance this script
       # can read, and is said with the line as it came.
+      # The label and either colon are matched as the literal text they are:
+      # a bracket [：:] would match a single byte of "：" in cron's C locale.
       line=$(printf '%s\n' "$answer" | sed -n '/^卡内余额/{p;q;}')
-      rest=$(printf '%s\n' "$line" | sed -n 's/^卡内余额[：:][[:space:]]*//p')
+      case $line in
+        卡内余额：*) rest=${line#卡内余额：} ;;
+        卡内余额:*) rest=${line#卡内余额:} ;;
+        *) rest= ;;
+      esac
+      rest=$(printf '%s\n' "$rest" | sed 's/^[[:space:]]*//')
       balance=$(printf '%s\n' "$rest" | sed -n 's/^\(-\{0,1\}[0-9,]*\(\.[0-9][0-9]*\)\{0,1\}\).*/\1/p')
       if printf '%s\n' "$balance" |
         grep -Eq '^-?([0-9]{1,3}(,[0-9]{3})+|[0-9]+)?(\.[0-9]+)?$' &&
