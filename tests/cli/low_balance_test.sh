@@ -26,7 +26,8 @@ for locale in "${LOCALES[@]}"; do
 done
 
 folder=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+pages=
+trap 'kill $server $pages 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
 "$standin" --listen 127.0.0.1:0 --port-file "$folder/port" --data "$cards" --idle-exit 60 \
   >/dev/null 2>&1 &
 server=$!
@@ -95,23 +96,51 @@ usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." --
 expect "no card" 64 "low-balance.sh: no card number
 usage: low-balance.sh [--below AMOUNT] [--server HOST[:PORT]] CARD-NUMBER..." -- "$up"
 
-# How the balance is read, from answers a stand-in lanxitong-query gives:
-# the number right after 卡内余额's colon, with thousands separators and a
-# leading dot; no number there is said with the line as it came.
-stub=$folder/lanxitong-query
-cat >"$stub" <<'STUB'
-#!/bin/sh
-[ -z "${STUB_ANSWER:-}" ] || printf '%s\n' "$STUB_ANSWER"
-[ -z "${STUB_MESSAGE:-}" ] || printf '%s\n' "$STUB_MESSAGE" >&2
-exit "${STUB_STATUS:-0}"
-STUB
-chmod +x "$stub"
-# answer NAME ANSWER-BALANCE-LINE BELOW STATUS OUTPUT
+# How the balance is read: lanxitong-query against a query server whose
+# result page holds the balance line a case sets (the number right after
+# 卡内余额's colon, with thousands separators, a leading dot, a minus); no
+# number there is said with the value as the page wrote it (JSON's escapes
+# kept, so no control character reaches cron's mail). The server answers
+# every request with the page in $folder/page and stops by itself after 60 s
+# without one.
+python3 - "$folder" <<'SERVER' &
+import pathlib, socket, sys
+folder = pathlib.Path(sys.argv[1])
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+listener.settimeout(60)
+(folder / "page-port.new").write_text(str(listener.getsockname()[1]))
+(folder / "page-port.new").rename(folder / "page-port")
+while True:
+    try:
+        connection, _ = listener.accept()
+    except socket.timeout:
+        break
+    with connection:
+        try:
+            connection.settimeout(10)
+            request = b""
+            while b"\r\n\r\n" not in request:
+                data = connection.recv(4096)
+                if not data:
+                    break
+                request += data
+            page = (folder / "page").read_bytes()
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n"
+                               b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(page) + page)
+        except OSError:
+            pass
+SERVER
+pages=$!
+for _ in $(seq 100); do [[ -s $folder/page-port ]] && break; sleep 0.1; done
+[[ -s $folder/page-port ]] || { echo "the page server did not start"; exit 1; }
+page_server="--server=127.0.0.1:$(cat "$folder/page-port")"
+# answer NAME BALANCE-LINE BELOW STATUS OUTPUT
 answer() {
-  local name=$1 line=$2 below=$3
-  expect "$name" "$4" "$5" LANXITONG_QUERY="$stub" STUB_ANSWER="卡号：7
-$line
-卡有效截止：2030-12-31" -- --below "$below" 7
+  printf '%s' "<form></form><td bgcolor='#E4F2F3'>卡号：7<br>$2<br>卡有效截止：2030-12-31</td></tr>" \
+    "</table><br><a>返回首页</a>" >"$folder/page"
+  expect "$1" "$4" "$5" -- "$page_server" --below "$3" 7
 }
 answer "a plain balance" "卡内余额：12.34元" 20 0 "card 7: balance 12.34, below 20"
 answer "a leading dot" "卡内余额：.50元" 1 0 "card 7: balance 0.50, below 1"
@@ -121,13 +150,29 @@ answer "thousands separators, below" "卡内余额：12,345.67元" 20000 0 \
   "card 7: balance 12345.67, below 20000"
 answer "an ASCII colon and a space" "卡内余额: 8元" 10 0 "card 7: balance 8, below 10"
 answer "a negative balance" "卡内余额：-3.00元" 0 0 "card 7: balance -3.00, below 0"
+answer "a text after the unit" "卡内余额：5.00元（含押金）" 20 0 "card 7: balance 5.00, below 20"
 answer "a date before the amount" "卡内余额：（截至2024-06-01）5.00元" 20 2 \
   "card 7: no balance in the answer: 卡内余额：（截至2024-06-01）5.00元"
+answer "a date as the amount" "卡内余额：2024-06-01 5.00元" 20 2 \
+  "card 7: no balance in the answer: 卡内余额：2024-06-01 5.00元"
 answer "a misplaced separator" "卡内余额：1,23.00元" 20 2 \
   "card 7: no balance in the answer: 卡内余额：1,23.00元"
+answer "full-width digits" "卡内余额：１２.３４元" 20 2 \
+  "card 7: no balance in the answer: 卡内余额：１２.３４元"
 answer "no number" "卡内余额：暂无" 20 2 "card 7: no balance in the answer: 卡内余额：暂无"
+answer "a control character and a quote, escaped" $'卡内余额：\e[2J"' 20 2 \
+  'card 7: no balance in the answer: 卡内余额：\u001b[2J\"'
 answer "no balance line" "余额不详" 20 2 "card 7: no balance in the answer"
 
+# The answers of a stand-in lanxitong-query.
+stub=$folder/lanxitong-query
+cat >"$stub" <<'STUB'
+#!/bin/sh
+[ -z "${STUB_ANSWER:-}" ] || printf '%s\n' "$STUB_ANSWER"
+[ -z "${STUB_MESSAGE:-}" ] || printf '%s\n' "$STUB_MESSAGE" >&2
+exit "${STUB_STATUS:-0}"
+STUB
+chmod +x "$stub"
 # A card number is printed as given, backslashes and all (printf, not echo).
 expect "backslashes in a card number" 1 'card 1\033[31m: not found' \
   LANXITONG_QUERY="$stub" STUB_STATUS=1 -- '1\033[31m'
