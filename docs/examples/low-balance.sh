@@ -20,6 +20,11 @@
 #
 #   0 8 * * * $HOME/bin/low-balance.sh --below 20 10000001 10000002
 #
+# The balance is the "balance" member of lanxitong-query --json, which reads
+# it from the page; nothing here reads a number out of the page's text, and
+# the script works alike in every locale, cron's own (none: C) included. It
+# needs only sh, sed and awk.
+#
 # LANXITONG_QUERY names the lanxitong-query to run (default: the one on PATH;
 # cron's PATH is /usr/bin:/bin, so a copy installed elsewhere is named here).
 set -u
