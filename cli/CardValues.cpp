@@ -67,8 +67,9 @@ std::optional<Balance> ReadBalance(std::u16string_view value) {
     return std::nullopt;
   }
 
-  // The digits as written, leading zeros included, count against the bound.
-  std::size_t digits = fraction.size();
+  // The digits as written, leading zeros included, and the 0 put before a
+  // leading point count against the bound.
+  std::size_t digits = fraction.size() + (integer.empty() ? 1 : 0);
   for (const char16_t c : integer) digits += c != u',';
   if (digits > kMaxBalanceDigits) return std::nullopt;
 

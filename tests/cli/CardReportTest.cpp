@@ -240,10 +240,12 @@ TEST(CardValuesTest, BalanceAsPlainDecimal) {
       {u"1,234,元", std::nullopt, u""},
       {u"1,,234元", std::nullopt, u""},
       {u"1.234,56元", std::nullopt, u""},
-      // The bound: 15 digits as written, leading zeros included
+      // The bound: 15 digits as written, leading zeros and the 0 before a
+      // leading point included
       {u"9,999,999,999,999.99元", "9999999999999.99", u"元"},
       {u"99,999,999,999,999.99元", std::nullopt, u""},
-      {u".123456789012345元", "0.123456789012345", u"元"},
+      {u".12345678901234元", "0.12345678901234", u"元"},
+      {u".123456789012345元", std::nullopt, u""},  // "0.123456789012345" has 16
       {u"0000000000000001元", std::nullopt, u""},
       {std::u16string(100000, u'9') + u"元", std::nullopt, u""},
       {u"1." + std::u16string(100000, u'0'), std::nullopt, u""},
