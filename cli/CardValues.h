@@ -34,11 +34,11 @@ struct Balance {
 // "12,345.67", ".50", "-3.00", "8"). The amount drops the separators and
 // leading zeros and writes "0" before a leading point ("0.50"); the digits
 // after the point stay as written. Nullopt when the value does not start with
-// such a number, when the number holds more than kMaxBalanceDigits digits
-// as written (leading zeros included, and the 0 before a leading point), or
-// when it runs on into something that is no unit:
-// ASCII text straight after it ("2024-06-01", "1.5e3") or a full-width digit,
-// sign or separator ("1２", "1．5").
+// such a number; when the number holds more than kMaxBalanceDigits digits as
+// written (leading zeros included, and the 0 before a leading point); or when
+// it runs on into something that is no unit: ASCII text straight after it
+// ("2024-06-01", "1.5e3") or a full-width digit, sign or separator ("1２",
+// "1．5").
 std::optional<Balance> ReadBalance(std::u16string_view value);
 
 // The value as a date "YYYY-MM-DD" when, blanks around it aside, it is
