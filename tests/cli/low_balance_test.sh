@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The cron example docs/examples/low-balance.sh against the stand-in query
 # server: a card under the threshold, a card above it, a card not found, a
-# card the server fails, and the server down. Each must say so and set the
-# exit status. Every case runs as cron runs a job, with no environment but
-# HOME, PATH and what the case sets (env -i), once in each of the locales of
-# LOCALES: none at all (cron's own: POSIX), C, C.UTF-8 and zh_CN.UTF-8.
+# card the server fails, and the server down; then the balance lines pages
+# write, from a server of its own. Each must say so and set the exit status.
+# Every case runs as cron runs a job, with no environment but HOME, PATH and
+# what the case sets (env -i), once in each of the locales of LOCALES: none
+# at all (cron's own: POSIX), C, C.UTF-8 and zh_CN.UTF-8.
 #
 #   low_balance_test.sh SCRIPT LANXITONG-QUERY STANDIN-SERVER CARDS-FILE
 set -uo pipefail
