@@ -1,5 +1,6 @@
 #include "cli/CardReport.h"
 
+#include "cli/CardValues.h"
 #include "text/Utf8.h"
 
 namespace lanxitong {
@@ -161,6 +162,33 @@ void ForEachLine(std::u16string_view result, Each each) {
   }
 }
 
+// The value of the result's first line whose label is exactly `label`.
+std::optional<std::u16string_view> FirstValueOf(std::u16string_view result,
+                                                std::u16string_view label) {
+  std::optional<std::u16string_view> value;
+  ForEachLine(result, [&](std::u16string_view line) {
+    if (value) return;
+    const auto field = SplitAtLabel(line);
+    if (field && field->label == label) value = field->value;
+  });
+  return value;
+}
+
+// The typed members after "fields": "balance" with its "unit", "validUntil".
+void AppendTypedValues(ChunkedOutput& out, std::u16string_view result) {
+  const auto balanceText = FirstValueOf(result, kBalanceLabel);
+  const auto balance = balanceText ? ReadBalance(*balanceText) : std::nullopt;
+  if (balance) {
+    out.Bytes() += ",\"balance\":\"" + balance->amount + "\",\"unit\":";
+    AppendJson(out, balance->unit);
+  } else {
+    out.Bytes() += ",\"balance\":null,\"unit\":null";
+  }
+  const auto dateText = FirstValueOf(result, kValidUntilLabel);
+  const auto date = dateText ? ReadDate(*dateText) : std::nullopt;
+  out.Bytes() += ",\"validUntil\":" + (date ? "\"" + *date + "\"" : std::string("null"));
+}
+
 std::string Collect(const std::function<bool(const ByteSink&)>& write) {
   std::string out;
   write([&out](std::string_view bytes) {
@@ -229,6 +257,7 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
         out.Bytes() += '}';
       });
       out.Bytes() += ']';
+      AppendTypedValues(out, report.result);
       break;
     }
     case CardReport::Outcome::kNotFound:

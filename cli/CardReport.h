@@ -7,9 +7,14 @@
 //   "lines"    the result's lines (found; an empty result has none)
 //   "fields"   per line, {"label": ..., "value": ...} split at the line's first
 //              full-width "：" or ASCII ":", or null for a line without one
+//   "balance"  the value of the first line labelled 卡内余额 as a decimal
+//              string (ReadBalance in cli/CardValues.h), or null
+//   "unit"     the text after that number ("元"), or null with "balance"
+//   "validUntil" the value of the first line labelled 卡有效截止 as
+//              "YYYY-MM-DD" (ReadDate), or null
 //   "failure"  (failed) {"kind": ..., "message": ..., "status": N}; "status"
 //              only for the kind "status"
-// Found cards carry "lines" and "fields", the others neither.
+// Found cards carry "lines" to "validUntil", the others none of them.
 //
 // The record comes from the server, so nothing in it may steer a terminal, a
 // log reader or a person's reading of it: the characters IsEscapedForDisplay

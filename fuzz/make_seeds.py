@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_extract, fuzz_strip_tags and fuzz_reply_reader.
+"""Writes the seed inputs of fuzz_extract, fuzz_strip_tags, fuzz_reply_reader,
+fuzz_ini and fuzz_card_values.
 
-The texts of the first two are read by fuzz/FuzzInput.h: a byte below 0xE0
-stands for one of the target's pieces, 0xE0 followed by two bytes for any
-UTF-16 code unit (little-endian). Seeds spell whole texts unit by unit, so
+The texts of fuzz_extract, fuzz_strip_tags and fuzz_card_values are read by
+fuzz/FuzzInput.h: a byte below 0xE0 stands for one of the target's pieces,
+0xE0 followed by two bytes for any UTF-16 code unit (little-endian). Seeds spell whole texts unit by unit, so
 they stay valid whatever the piece tables hold.
 """
 import pathlib
@@ -116,3 +117,18 @@ INI = {
 }
 for name, data in INI.items():
     write("fuzz_ini", name, data)
+
+# fuzz_card_values: values and results as pages write them, and the shapes
+# that must give null.
+VALUES = {
+    "result": "卡号：1\r\n卡内余额：12,345.67元\r\n卡有效截止：2024-02-29",
+    "leading-dot": "卡内余额: .50元\r\n卡有效截止：2023-02-29",
+    "negative-trailing-text": " -3.00 元（含押金） ",
+    "date-before-amount": "卡内余额：（截至2024-06-01）5.00元",
+    "date-as-amount": "2024-06-01 5.00元",
+    "full-width": "卡内余额：１２．３４元\r\n卡有效截止：２０３０-１２-３１",
+    "misplaced-separators": "1,23.00元\r\n卡内余额：1234,567\r\n卡内余额：5",
+    "long": "9,999,999,999,999.99元\r\n卡内余额：0000000000000001元",
+}
+for name, text in VALUES.items():
+    write("fuzz_card_values", name, units(text))

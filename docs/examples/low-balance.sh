@@ -20,6 +20,11 @@
 #
 #   0 8 * * * $HOME/bin/low-balance.sh --below 20 10000001 10000002
 #
+# The balance is the "balance" member of lanxitong-query --json, which reads
+# it from the page; nothing here reads a number out of the page's text, and
+# the script works alike in every locale, cron's own (none: C) included. It
+# needs only sh, sed and awk.
+#
 # LANXITONG_QUERY names the lanxitong-query to run (default: the one on PATH;
 # cron's PATH is /usr/bin:/bin, so a copy installed elsewhere is named here).
 set -u
@@ -54,34 +59,47 @@ esac
 status=0
 worse() { [ "$1" -gt "$status" ] && status=$1; }
 
+# A member of lanxitong-query's JSON object: the text of the string after
+# PREFIX (the member's name with its quotes, colon and opening quote) up to
+# its closing quote, JSON's escapes kept as they are (so that no control
+# character reaches the mail); nothing when the object has no such member.
+# Inside a JSON string every quote is escaped (\"), so PREFIX is found only
+# where the member is.
+member() {
+  case $answer in
+    *"$1"*) ;;
+    *) return ;;
+  esac
+  printf '%s\n' "${answer#*"$1"}" | sed -E 's/^(([^"\\]|\\.)*)".*/\1/'
+}
+
 for card in "$@"; do
   if [ -n "$server" ]; then
-    answer=$("$query" --server "$server" -- "$card" 2>&1)
+    answer=$("$query" --json --server "$server" -- "$card" 2>&1)
   else
-    answer=$("$query" -- "$card" 2>&1)
+    answer=$("$query" --json -- "$card" 2>&1)
   fi
   result=$?
   case $result in
     0)
-      # The balance is the number written right after the label 卡内余额 and
-      # its colon: "卡内余额：12.34元", "卡内余额：12,345.67元",
-      # "卡内余额：.50元". Anything else there is no balance this script
-      # can read, and is said with the line as it came.
-      line=$(printf '%s\n' "$answer" | sed -n '/^卡内余额/{p;q;}')
-      rest=$(printf '%s\n' "$line" | sed -n 's/^卡内余额[：:][[:space:]]*//p')
-      balance=$(printf '%s\n' "$rest" | sed -n 's/^\(-\{0,1\}[0-9,]*\(\.[0-9][0-9]*\)\{0,1\}\).*/\1/p')
-      if printf '%s\n' "$balance" |
-        grep -Eq '^-?([0-9]{1,3}(,[0-9]{3})+|[0-9]+)?(\.[0-9]+)?$' &&
-        printf '%s\n' "$balance" | grep -q '[0-9]'; then
-        balance=$(printf '%s\n' "$balance" | sed -e 's/,//g' -e 's/^\(-\{0,1\}\)\./\10./')
-        if awk -v b="$balance" -v t="$below" 'BEGIN { exit !(b + 0 < t + 0) }'; then
+      # lanxitong-query reads the balance from the page: "balance" is a
+      # plain decimal number ("12.34"; "0.50" for .50元, "12345.67" for
+      # 12,345.67元, "-3.00") or null when the value after 卡内余额 is no
+      # such number, which is said with that value.
+      balance=$(member '"balance":"')
+      if [ -n "$balance" ]; then
+        # awk in the C locale reads a decimal point whatever the user's locale.
+        if LC_ALL=C awk -v b="$balance" -v t="$below" 'BEGIN { exit !(b + 0 < t + 0) }'; then
           printf 'card %s: balance %s, below %s\n' "$card" "$balance" "$below"
         fi
-      elif [ -n "$line" ]; then
-        printf 'card %s: no balance in the answer: %s\n' "$card" "$line"
-        worse 2
       else
-        printf 'card %s: no balance in the answer\n' "$card"
+        case $answer in
+          *'{"label":"卡内余额","value":"'*)
+            printf 'card %s: no balance in the answer: 卡内余额：%s\n' "$card" \
+              "$(member '{"label":"卡内余额","value":"')"
+            ;;
+          *) printf 'card %s: no balance in the answer\n' "$card" ;;
+        esac
         worse 2
       fi
       ;;
@@ -98,9 +116,15 @@ for card in "$@"; do
       worse 64
       ;;
     *)
-      # lanxitong-query's own message says why, one line.
-      why=$(printf '%s\n' "$answer" | tail -n 1)
-      printf 'card %s: %s\n' "$card" "${why#lanxitong-query: }"
+      # The JSON object's "failure" says why; without one (lanxitong-query
+      # could not run, or could not write), its own last line does.
+      why=$(member '"message":"')
+      if [ -n "$why" ]; then
+        printf 'card %s: the query failed: %s\n' "$card" "$why"
+      else
+        why=$(printf '%s\n' "$answer" | tail -n 1)
+        printf 'card %s: %s\n' "$card" "${why#lanxitong-query: }"
+      fi
       worse 2
       ;;
   esac

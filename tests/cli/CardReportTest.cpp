@@ -1,12 +1,15 @@
 // The report forms of lanxitong-query: JSON string escaping, the lines of a
-// result and their labels. (The program's whole output is checked against
-// servers in tests/cli/QueryCommandTest.cpp.)
+// result and their labels, the typed balance and end of validity. (The
+// program's whole output is checked against servers in
+// tests/cli/QueryCommandTest.cpp.)
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CardReport.h"
+#include "cli/CardValues.h"
 #include "text/Utf8.h"
 
 namespace lanxitong {
@@ -179,13 +182,159 @@ TEST(CardReportTest, LabelAtTheFirstColon) {
   }
 }
 
+// The value after 卡内余额's colon | "balance" | "unit" (no amount: null).
+TEST(CardValuesTest, BalanceAsPlainDecimal) {
+  const struct {
+    std::u16string value;
+    std::optional<std::string> amount;
+    std::u16string unit;
+  } cases[] = {
+      // What pages write
+      {u"12.34元", "12.34", u"元"},
+      {u"0.00元", "0.00", u"元"},
+      {u".50元", "0.50", u"元"},
+      {u"-.50元", "-0.50", u"元"},
+      {u"12,345.67元", "12345.67", u"元"},
+      {u"1,234,567元", "1234567", u"元"},
+      {u" 8元", "8", u"元"},  // "卡内余额: 8元"
+      {u"-3.00元", "-3.00", u"元"},
+      {u"12.34", "12.34", u""},
+      {u"\t12.34 元 ", "12.34", u"元"},
+      {u"007.50元", "7.50", u"元"},
+      {u"0元", "0", u"元"},
+      {u"-0.00元", "-0.00", u"元"},
+      {u"5.5元", "5.5", u"元"},
+      // A trailing text is the unit's, exactly
+      {u"5.00元（含押金2.00元）", "5.00", u"元（含押金2.00元）"},
+      {u"5.00 CNY", "5.00", u"CNY"},
+      {u"5.00\u00a0元", "5.00", u"\u00a0元"},
+      // No number at the start
+      {u"", std::nullopt, u""},
+      {u"   ", std::nullopt, u""},
+      {u"暂无", std::nullopt, u""},
+      {u"¥ 5.00元", std::nullopt, u""},
+      {u"￥5.00元", std::nullopt, u""},
+      {u"（截至2024-06-01）5.00元", std::nullopt, u""},
+      {u"+5.00元", std::nullopt, u""},
+      {u"\u22125.00元", std::nullopt, u""},  // MINUS SIGN
+      {u"-元", std::nullopt, u""},
+      {u".元", std::nullopt, u""},
+      {u"--5元", std::nullopt, u""},
+      // Full-width digits are no number, before or after ASCII ones
+      {u"１２.３４元", std::nullopt, u""},
+      {u"1２.34元", std::nullopt, u""},
+      {u"12．34元", std::nullopt, u""},
+      {u"12。34元", std::nullopt, u""},
+      {u"12，345元", std::nullopt, u""},
+      // A number that runs on into ASCII text is something else
+      {u"2024-06-01 5.00元", std::nullopt, u""},
+      {u"1.5e3元", std::nullopt, u""},
+      {u"12.34.56元", std::nullopt, u""},
+      {u"5.元", std::nullopt, u""},
+      {u"12.34x", std::nullopt, u""},
+      // Misplaced separators
+      {u"1,23.00元", std::nullopt, u""},
+      {u"12,34元", std::nullopt, u""},
+      {u"1234,567元", std::nullopt, u""},
+      {u",123元", std::nullopt, u""},
+      {u"1,234,元", std::nullopt, u""},
+      {u"1,,234元", std::nullopt, u""},
+      {u"1.234,56元", std::nullopt, u""},
+      // The bound: 15 digits as written, leading zeros and the 0 before a
+      // leading point included
+      {u"9,999,999,999,999.99元", "9999999999999.99", u"元"},
+      {u"99,999,999,999,999.99元", std::nullopt, u""},
+      {u".12345678901234元", "0.12345678901234", u"元"},
+      {u".123456789012345元", std::nullopt, u""},  // "0.123456789012345" has 16
+      {u"0000000000000001元", std::nullopt, u""},
+      {std::u16string(100000, u'9') + u"元", std::nullopt, u""},
+      {u"1." + std::u16string(100000, u'0'), std::nullopt, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.value.substr(0, 40)));
+    const auto balance = ReadBalance(c.value);
+    ASSERT_EQ(balance.has_value(), c.amount.has_value());
+    if (!balance) continue;
+    EXPECT_EQ(balance->amount, *c.amount);
+    EXPECT_EQ(balance->unit, c.unit);
+  }
+}
+
+// The value after 卡有效截止's colon | "validUntil" (not a date: null).
+TEST(CardValuesTest, DateOnlyWhenARealDay) {
+  const struct {
+    std::u16string value;
+    std::optional<std::string> date;
+  } cases[] = {
+      {u"2030-12-31", "2030-12-31"},
+      {u" 2030-12-31\t", "2030-12-31"},
+      {u"2024-02-29", "2024-02-29"},  // leap years: by 4, by 400 but not by 100
+      {u"2000-02-29", "2000-02-29"},
+      {u"2100-02-29", std::nullopt},
+      {u"2023-02-29", std::nullopt},
+      {u"2030-04-31", std::nullopt},
+      {u"2030-13-01", std::nullopt},
+      {u"2030-00-10", std::nullopt},
+      {u"2030-01-00", std::nullopt},
+      {u"2030-01-32", std::nullopt},
+      {u"0001-01-01", "0001-01-01"},
+      {u"9999-12-31", "9999-12-31"},
+      {u"0000-01-01", std::nullopt},
+      {u"2030-1-31", std::nullopt},
+      {u"2030/12/31", std::nullopt},
+      {u"2030年12月31日", std::nullopt},
+      {u"２０３０-１２-３１", std::nullopt},
+      {u"2030-12-31（已过期）", std::nullopt},
+      {u"2030-12-31 00:00", std::nullopt},
+      {u"+030-12-31", std::nullopt},
+      {u"-030-12-31", std::nullopt},
+      {u"长期有效", std::nullopt},
+      {u"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadDate(c.value), c.date) << ToUtf8(c.value);
+  }
+}
+
+// The typed members of a found card: the first line of each label counts,
+// its label exactly; no such line, or no such value, gives null.
+TEST(CardReportTest, JsonTypedValues) {
+  const struct {
+    std::u16string result;
+    std::string members;  // the JSON after "fields":[...]
+  } cases[] = {
+      {u"卡号：1\r\n卡内余额：12.34元\r\n卡有效截止：2030-12-31",
+       R"("balance":"12.34","unit":"元","validUntil":"2030-12-31")"},
+      {u"卡内余额:.50\r\n卡有效截止: 2030-02-28",
+       R"("balance":"0.50","unit":"","validUntil":"2030-02-28")"},
+      {u"卡内余额：1 \"\x1b元", R"("balance":"1","unit":"\"\u001b元","validUntil":null)"},
+      {u"卡内余额：暂无\r\n卡内余额：5.00元\r\n卡有效截止：长期\r\n卡有效截止：2030-01-01",
+       R"("balance":null,"unit":null,"validUntil":null)"},
+      {u"卡内余额 ：5.00元\r\n余额：5.00元\r\n有效截止：2030-01-01",
+       R"("balance":null,"unit":null,"validUntil":null)"},
+      {u"卡号：1", R"("balance":null,"unit":null,"validUntil":null)"},
+      {u"", R"("balance":null,"unit":null,"validUntil":null)"},
+  };
+  for (const auto& c : cases) {
+    CardReport report;
+    report.card = "1";
+    report.outcome = CardReport::Outcome::kFound;
+    report.result = c.result;
+    const std::string json = JsonLine(report);
+    const std::size_t members = json.find("],\"balance\"");
+    ASSERT_NE(members, std::string::npos) << json;
+    EXPECT_EQ(json.substr(members + 2), c.members + "}\n") << ToUtf8(c.result);
+  }
+}
+
 TEST(CardReportTest, JsonLineOfEachOutcome) {
   CardReport found;
   found.card = "1";
   found.outcome = CardReport::Outcome::kFound;
   found.result = u"卡号：1\r\nplain";
   EXPECT_EQ(JsonLine(found), R"({"card":"1","outcome":"found","lines":["卡号：1","plain"],)"
-                             R"("fields":[{"label":"卡号","value":"1"},null]})"
+                             R"("fields":[{"label":"卡号","value":"1"},null],)"
+                             R"("balance":null,"unit":null,"validUntil":null})"
                              "\n");
 
   CardReport failed;

@@ -334,12 +334,14 @@ class Standin {
 const std::string kCard1Json =
     R"({"card":"10000001","outcome":"found","lines":["卡号：10000001","卡内余额：12.34元",)"
     R"("卡有效截止：2030-12-31"],"fields":[{"label":"卡号","value":"10000001"},)"
-    R"({"label":"卡内余额","value":"12.34元"},{"label":"卡有效截止","value":"2030-12-31"}]})"
+    R"({"label":"卡内余额","value":"12.34元"},{"label":"卡有效截止","value":"2030-12-31"}],)"
+    R"("balance":"12.34","unit":"元","validUntil":"2030-12-31"})"
     "\n";
 const std::string kCard2Json =
     R"({"card":"10000002","outcome":"found","lines":["卡号：10000002","卡内余额：0.00元",)"
     R"("卡有效截止：2026-06-30"],"fields":[{"label":"卡号","value":"10000002"},)"
-    R"({"label":"卡内余额","value":"0.00元"},{"label":"卡有效截止","value":"2026-06-30"}]})"
+    R"({"label":"卡内余额","value":"0.00元"},{"label":"卡有效截止","value":"2026-06-30"}],)"
+    R"("balance":"0.00","unit":"元","validUntil":"2026-06-30"})"
     "\n";
 const std::string kUnknownJson = R"({"card":"12345","outcome":"not-found"})"
                                  "\n";
@@ -451,7 +453,8 @@ TEST(CliJson, EscapesEveryText) {
                      R"("卡号：\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
                      "\"卡有效截止&amp;<\\u2028>😀\"],\"fields\":["
                      R"({"label":"卡号","value":"\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f"},)"
-                     R"({"label":"卡内余额 ","value":" 1:2：3"},null]})"
+                     R"({"label":"卡内余额 ","value":" 1:2：3"},null],)"
+                     R"("balance":null,"unit":null,"validUntil":null})"
                      "\n");
   EXPECT_EQ(run.err, "");
 }
@@ -462,7 +465,8 @@ TEST(CliJson, EmptyResultHasNoLines) {
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n返回首页"));
   const ProgramRun run = RunProgram({"--json", Server(server), "1"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[]})"
+  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[],)"
+                     R"("balance":null,"unit":null,"validUntil":null})"
                      "\n");
 }
 
