@@ -1,8 +1,11 @@
 #include "ui/AccessibleControls.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
@@ -13,6 +16,9 @@ namespace {
 
 const char kBusyProperty[] = "busy";
 const char kSelectableProperty[] = "lanxitongSelectableLabel";
+// Set while a selectable label's text is being set (setSelectableLabelText).
+const char kQuietProperty[] = "lanxitongQuietLabel";
+const char kNamedComboBoxProperty[] = "lanxitongNamedComboBox";
 
 // Qt's own button interface, which does not report busy, is private to Qt:
 // a button that can be busy gets this one, the same role, name and press
@@ -58,7 +64,11 @@ class SelectableLabelInterface : public QAccessibleWidget, public QAccessibleTex
       : QAccessibleWidget(label, QAccessible::StaticText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::TextInterface) {
+      return widget()->property(kQuietProperty).toBool()
+                 ? nullptr
+                 : static_cast<QAccessibleTextInterface*>(this);
+    }
     return QAccessibleWidget::interface_cast(type);
   }
 
@@ -116,10 +126,77 @@ class SelectableLabelInterface : public QAccessibleWidget, public QAccessibleTex
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// An editable combo box: its name is the name Qt gives any widget (the
+// accessible name, else the buddy label's text), its value the box's text.
+// The children are the drop-down list and the edit, in that order, as in
+// Qt's own interface.
+class NamedComboBoxInterface : public QAccessibleWidget {
+ public:
+  explicit NamedComboBoxInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return box()->currentText();
+    return QAccessibleWidget::text(kind);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = box()->isEditable();
+    state.expandable = true;
+    state.expanded = box()->view() && box()->view()->isVisible();
+    return state;
+  }
+
+  int childCount() const override { return box()->lineEdit() ? 2 : 1; }
+  QAccessibleInterface* child(int index) const override {
+    if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
+    if (index == 1 && box()->lineEdit()) {
+      return QAccessible::queryAccessibleInterface(box()->lineEdit());
+    }
+    return nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    if (child->object() == box()->view()) return 0;
+    if (box()->lineEdit() && child->object() == box()->lineEdit()) return 1;
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QLineEdit* edit = box()->lineEdit();
+    if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y)) {
+      return child(1);
+    }
+    return nullptr;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == showMenuAction() || action == pressAction()) {
+      if (box()->view() && box()->view()->isVisible()) {
+        box()->hidePopup();
+      } else {
+        box()->showPopup();
+      }
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
 // The interfaces above for the controls marked with their properties; Qt's
 // own for every other.
 QAccessibleInterface* controlInterface(const QString& className, QObject* object) {
-  if (className == QLatin1String("QPushButton")) {
+  if (className == QLatin1String("QComboBox")) {
+    auto* box = qobject_cast<QComboBox*>(object);
+    if (box && box->property(kNamedComboBoxProperty).toBool()) {
+      return new NamedComboBoxInterface(box);
+    }
+  } else if (className == QLatin1String("QPushButton")) {
     auto* button = qobject_cast<QPushButton*>(object);
     if (button && button->property(kBusyProperty).isValid()) return new BusyButtonInterface(button);
   } else if (className == QLatin1String("QLabel")) {
@@ -167,7 +244,25 @@ void makeSelectableLabel(QLabel* label) {
   label->setProperty(kSelectableProperty, true);
   useOwnInterface(label);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  label->setFocusPolicy(Qt::TabFocus);
+  // A click gives it the focus; Tab never does.
+  label->setFocusPolicy(Qt::ClickFocus);
+}
+
+void setSelectableLabelText(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  label->setProperty(kQuietProperty, true);
+  label->setText(text);
+  // The label fills and lays out its text control's document when it is
+  // next measured or painted: measured here, while the label is quiet.
+  static_cast<void>(label->sizeHint());
+  label->setProperty(kQuietProperty, false);
+  QAccessibleTextInsertEvent inserted(label, 0, text);
+  QAccessible::updateAccessibility(&inserted);
+}
+
+void nameComboBoxByLabel(QComboBox* box) {
+  box->setProperty(kNamedComboBoxProperty, true);
+  useOwnInterface(box);
 }
 
 }  // namespace lanxitong
