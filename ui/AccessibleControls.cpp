@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +189,35 @@ class NamedComboBoxInterface : public QAccessibleWidget {
   QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// Fills and lays out `label`'s text control now, while its interface offers
+// no text interface, so that the bridge drops what the control reports (a
+// label does that when it is next measured or painted after a change of its
+// text).
+void settleQuietly(QLabel* label) {
+  label->setProperty(kQuietProperty, true);
+  static_cast<void>(label->sizeHint());
+  label->setProperty(kQuietProperty, false);
+}
+
+// Paints a selectable label quietly. A change of its size, font or margins
+// (the pending resize when the window is first shown, the style's polish)
+// has the label lay its text out again when it next paints, which the
+// control reports as the whole text removed and inserted. The label's own
+// handling of the paint event runs here, inside the quiet time.
+class QuietPaint : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    watched->setProperty(kQuietProperty, true);
+    watched->event(event);
+    watched->setProperty(kQuietProperty, false);
+    return true;
+  }
+};
+
 // The interfaces above for the controls marked with their properties; Qt's
 // own for every other.
 QAccessibleInterface* controlInterface(const QString& className, QObject* object) {
@@ -246,16 +276,19 @@ void makeSelectableLabel(QLabel* label) {
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // A click gives it the focus; Tab never does.
   label->setFocusPolicy(Qt::ClickFocus);
+  // The text control made just now fills its document at the label's next
+  // layout, which setWordWrap asks for (QLabel has no call that only does
+  // that): done quietly here, and in each paint.
+  label->setWordWrap(label->wordWrap());
+  settleQuietly(label);
+  label->installEventFilter(new QuietPaint(label));
 }
 
 void setSelectableLabelText(QLabel* label, const QString& text) {
   if (label->text() == text) return;
   label->setProperty(kQuietProperty, true);
   label->setText(text);
-  // The label fills and lays out its text control's document when it is
-  // next measured or painted: measured here, while the label is quiet.
-  static_cast<void>(label->sizeHint());
-  label->setProperty(kQuietProperty, false);
+  settleQuietly(label);
   QAccessibleTextInsertEvent inserted(label, 0, text);
   QAccessible::updateAccessibility(&inserted);
 }

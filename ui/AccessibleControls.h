@@ -36,8 +36,10 @@ void makeSelectableLabel(QLabel* label);
 // events on AT-SPI for one change of the status line, two of them inserting
 // the new text, so that a screen reader may say it twice. Platform: every
 // one with an accessibility bridge; seen in Qt 6.4.2. While the text is set
-// and laid out here, the label's interface offers no text interface, so
-// the bridge drops the control's reports; then the one insertion is sent.
+// and laid out here (and whenever the label lays it out again before it
+// paints, as after the style's polish at the first showing), the label's
+// interface offers no text interface, so the bridge drops the control's
+// reports; then the one insertion is sent.
 void setSelectableLabelText(QLabel* label, const QString& text);
 
 // Gives the editable combo box `box` an accessible interface whose name is
