@@ -11,6 +11,11 @@
 #include <QStyle>
 #include <algorithm>
 
+#if QT_VERSION > QT_VERSION_CHECK(6, 4, 2)
+#pragma message( \
+    "setSelectableLabelText: checked against Qt 6.4.2 only; see whether this Qt's selectable label still reports each new text twice on AT-SPI")
+#endif
+
 namespace lanxitong {
 
 namespace {

@@ -39,7 +39,9 @@ void makeSelectableLabel(QLabel* label);
 // and laid out here (and whenever the label lays it out again before it
 // paints, as after the style's polish at the first showing), the label's
 // interface offers no text interface, so the bridge drops the control's
-// reports; then the one insertion is sent.
+// reports; then the one insertion is sent. A build with a newer Qt says so
+// (AccessibleControls.cpp), so that whoever moves to it checks the events
+// again (tests/ui/atspi-outcome.py counts them).
 void setSelectableLabelText(QLabel* label, const QString& text);
 
 // Gives the editable combo box `box` an accessible interface whose name is
