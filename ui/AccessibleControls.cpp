@@ -22,7 +22,8 @@ namespace {
 
 const char kBusyProperty[] = "busy";
 const char kSelectableProperty[] = "lanxitongSelectableLabel";
-// Set while a selectable label's text is being set (setSelectableLabelText).
+// Set while a selectable label lays its text out (settleQuietly, QuietPaint):
+// its interface then offers no text interface.
 const char kQuietProperty[] = "lanxitongQuietLabel";
 const char kNamedComboBoxProperty[] = "lanxitongNamedComboBox";
 

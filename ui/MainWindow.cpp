@@ -258,6 +258,7 @@ void MainWindow::showStatus(const QStringList& forms) {
       break;
     }
   }
+  statusElided_ = !forms.contains(shown);
   setSelectableLabelText(ui_->statusLabel, shown);
   ui_->statusLabel->setToolTip(whole);
   ui_->statusLabel->setAccessibleDescription(whole);
@@ -367,10 +368,11 @@ void MainWindow::clearCardNumber() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Ctrl+C on a shortened status line copies the whole text.
+  // Ctrl+C on a status line shortened in the middle copies the whole text
+  // (a shorter form of it copies what is selected).
   if (watched == ui_->statusLabel && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
-      ui_->statusLabel->text() != statusText_ && ui_->statusLabel->hasSelectedText()) {
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && statusElided_ &&
+      ui_->statusLabel->hasSelectedText()) {
     QGuiApplication::clipboard()->setText(statusText_);
     return true;
   }

@@ -152,6 +152,9 @@ class MainWindow : public QWidget {
   // The status line's whole text (its label may show a shorter form, or the
   // text shortened).
   QString statusText_;
+  // The status line shows its text shortened in the middle (none of its
+  // forms fits).
+  bool statusElided_ = false;
   // Runs the query off the window's thread; destroyed (cancelling a query
   // still running and waiting for its thread, which the token ends at once)
   // before the controls.

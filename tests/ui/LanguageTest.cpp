@@ -5,7 +5,9 @@
 // so each case installs its own and removes them after.
 #include <lanxitong/BuildSettings.h>
 #include <QAccessible>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -232,6 +234,12 @@ class LanguageTest : public QObject, private test::WindowFixture {
     QCOMPARE(status->toolTip(), expected.standInNotRunning);
     QCOMPARE(status->accessibleDescription(), expected.standInNotRunning);
     QCOMPARE(W()->queryButton()->accessibleDescription(), expected.standInNotRunning);
+    // The command can be selected on the line and copied as it is.
+    const QString command = QStringLiteral("lanxitong-standin-server");
+    W()->statusLabel()->setFocus();
+    W()->statusLabel()->setSelection(int(Status().indexOf(command)), int(command.size()));
+    QTest::keyClick(W()->statusLabel(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), command);
 
     const QueryServer standIn{{"127.0.0.1", 8080}, true};
     const QueryServer real{{"query.example.cn", 8080}, false};
