@@ -32,6 +32,17 @@ bool IsHostCharacter(char c) {
          c == '-' || c == '_';
 }
 
+// An IPv6 address, bracketed or not, with or without a port: "[::1]:8080",
+// "::1", "fe80::1".
+bool LooksLikeIPv6(std::string_view text) {
+  if (text.starts_with('[')) return true;
+  if (std::count(text.begin(), text.end(), ':') < 2) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+           c == '.';
+  });
+}
+
 CommandLine Exit(EarlyExit::Kind kind, std::string why = {}) {
   CommandLine line;
   line.earlyExit = EarlyExit{kind, std::move(why)};
@@ -103,6 +114,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
           value = arg.substr(9);
         }
         const auto parsed = ParseServer(value);
+        if (!parsed && LooksLikeIPv6(value)) {
+          // The query, like the window's, speaks IPv4 only.
+          return UsageError("an IPv6 address is not taken (the query uses IPv4): " +
+                            DisplayText(value));
+        }
         if (!parsed) {
           return UsageError("not a HOST[:PORT] with a port from 1 to 65535: " + DisplayText(value));
         }

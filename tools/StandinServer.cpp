@@ -68,6 +68,16 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ":" + port;
 }
 
+std::string ListenFailureText(const asio::ip::tcp::endpoint& at, const std::error_code& error) {
+  const std::string where = "cannot listen on " + FormatEndpoint(at) + ": ";
+  if (error == asio::error::address_in_use) {
+    return where +
+           "the address is in use: another stand-in server, or another program, already "
+           "listens there (stop it, or give another address with --listen)";
+  }
+  return where + error.message();
+}
+
 // ---- the listening side ---------------------------------------------------------
 
 class StandinServer::Impl : public std::enable_shared_from_this<Impl> {

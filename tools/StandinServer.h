@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "tools/Site.h"
 
@@ -29,6 +31,10 @@ asio::ip::tcp::endpoint ParseListenAddress(std::string_view text);
 
 // "127.0.0.1:8080" or "[::1]:8080".
 std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint);
+
+// Why the server could not listen at `at` (`error`, from opening, binding or
+// listening), for the user: the address, and for one in use what may hold it.
+std::string ListenFailureText(const asio::ip::tcp::endpoint& at, const std::error_code& error);
 
 struct ServerSettings {
   // Time a client has to send the head of its request, counted from the

@@ -25,31 +25,40 @@ using namespace lanxitong::standin;
 namespace {
 
 constexpr std::string_view kProgram = "lanxitong-standin-server";
-constexpr int kUsageError = 2;
+// Exit statuses, as its manual page gives them: 64 (EX_USAGE) for a usage
+// error or a cards file it cannot read, 1 when it cannot listen.
+constexpr int kUsageError = 64;
+constexpr int kCannotServe = 1;
 
 // Where the stand-in listens unless told otherwise: where a demonstration
 // build's programs ask.
 const std::string kDefaultListen = "127.0.0.1:" + std::to_string(lanxitong::QueryServerPort);
 
-std::string Usage() {
+// The help text; `cards` is the cards file this copy reads by default.
+std::string Usage(const fs::path& cards) {
   std::string usage =
       R"(Usage: lanxitong-standin-server [--listen ADDR:PORT] [--data FILE] [--port-file FILE]
                                 [--idle-exit SECONDS] [--request-timeout SECONDS]
 
-Plays the card operator's query server on a loopback address.
+Plays the card operator's query server on a loopback address, with sample
+cards, for a demonstration build of lanxitong and lanxitong-query.
 
   --listen ADDR:PORT         where to listen (default @LISTEN@); ADDR must be
                              in 127.0.0.0/8 or [::1]; port 0 picks a free port
-  --data FILE                the sample cards (default: cards.txt beside the program,
-                             else ../share/lanxitong-standin-server/cards.txt from
-                             it, as installed, else the one in the source tree)
+  --data FILE                the sample cards; by default an installed copy
+                             reads the cards installed with it, a copy in a
+                             build folder the cards.txt beside it. This copy:
+                             @CARDS@
   --port-file FILE           also write the chosen port to FILE
   --idle-exit SECONDS        stop after SECONDS without a connection
   --request-timeout SECONDS  time a client has to send its request (default 5)
 
 Prints "listening on ADDR:PORT" once it listens. SIGINT and SIGTERM stop it.
+Exit status: 0 when stopped, 64 for a usage error or a cards file it cannot
+read, 1 when it cannot listen.
 )";
   usage.replace(usage.find("@LISTEN@"), 8, kDefaultListen);
+  usage.replace(usage.find("@CARDS@"), 7, cards.string());
   return usage;
 }
 
@@ -76,6 +85,24 @@ std::chrono::milliseconds Seconds(std::string_view option, std::string_view valu
   return std::chrono::seconds(seconds);
 }
 
+// cards.txt beside the executable (the build copies it there), else where
+// an installed copy keeps it (share/lanxitong-standin-server beside the
+// executable's bin folder), else the one in the source tree the program was
+// built from.
+fs::path DefaultDataFile(const char* argv0) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  if (!ec) {
+    const fs::path beside = exe.parent_path() / "cards.txt";
+    if (fs::is_regular_file(beside, ec)) return beside;
+    const fs::path installed =
+        exe.parent_path().parent_path() / "share" / "lanxitong-standin-server" / "cards.txt";
+    if (fs::is_regular_file(installed, ec)) return installed;
+  }
+  return fs::path(LANXITONG_STANDIN_SOURCE_CARDS);
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -89,7 +116,7 @@ Options ParseOptions(int argc, char** argv) {
       inlineValue = true;
     }
     if (arg == "--help" || arg == "-h") {
-      std::cout << Usage();
+      std::cout << Usage(DefaultDataFile(argv[0]));
       std::exit(0);
     }
     const bool known = arg == "--listen" || arg == "--data" || arg == "--port-file" ||
@@ -112,23 +139,6 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   return options;
-}
-
-// cards.txt beside the executable (the build copies it there), else where
-// an installed copy keeps it (share/lanxitong-standin-server beside the
-// executable's bin folder), else the one in the source tree.
-fs::path DefaultDataFile(const char* argv0) {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::absolute(argv0, ec);
-  if (!ec) {
-    const fs::path beside = exe.parent_path() / "cards.txt";
-    if (fs::is_regular_file(beside, ec)) return beside;
-    const fs::path installed =
-        exe.parent_path().parent_path() / "share" / "lanxitong-standin-server" / "cards.txt";
-    if (fs::is_regular_file(installed, ec)) return installed;
-  }
-  return fs::path(LANXITONG_STANDIN_SOURCE_CARDS);
 }
 
 // Written whole: a temporary file beside it, then renamed over it, so a
@@ -159,7 +169,7 @@ int main(int argc, char** argv) {
     options = ParseOptions(argc, argv);
     at = ParseListenAddress(options.listen);
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n\n" << Usage();
+    std::cerr << kProgram << ": " << e.what() << "\n\n" << Usage(DefaultDataFile(argv[0]));
     return kUsageError;
   }
 
@@ -184,7 +194,14 @@ int main(int argc, char** argv) {
       if (why.empty()) why = "after the idle time";
       signals.cancel();
     };
-    StandinServer server(io, at, site, std::move(settings));
+    std::optional<StandinServer> listening;
+    try {
+      listening.emplace(io, at, site, std::move(settings));
+    } catch (const std::system_error& e) {
+      std::cerr << kProgram << ": " << ListenFailureText(at, e.code()) << '\n';
+      return kCannotServe;
+    }
+    StandinServer& server = *listening;
     signals.async_wait([&](const asio::error_code& ec, int signal) {
       if (ec) return;
       why = signal == SIGINT ? "on SIGINT" : "on SIGTERM";
@@ -200,6 +217,6 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << '\n';
-    return 1;
+    return kCannotServe;
   }
 }

@@ -104,9 +104,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   ui_->statusLine->setFont(systemFont);
   contactLine_ = ui_->statusLabel->text();
   statusText_ = contactLine_;
-  // The status line's text can be selected and copied (the maker's address
-  // when no browser opens it) and reached with Tab, so that a keyboard or
-  // screen-reader user meets the outcome of a query.
+  // The status line's text can be selected with the mouse and copied (the
+  // maker's address when no browser opens it), and a screen reader reads it;
+  // it is no tab stop (a screen-reader user hears each outcome from 查询).
   makeSelectableLabel(ui_->statusLabel);
   ui_->statusLabel->installEventFilter(this);
   // The maker's address on the 关于 page likewise.
@@ -114,9 +114,10 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
 
   queryRunner_ = std::make_unique<QueryRunner>();
   connect(queryRunner_.get(), &QueryRunner::finished, this, &MainWindow::showOutcome);
-  // The edit inside the number box is what a screen reader meets: it has the
-  // box's name, not its contents. The box itself is named by its label, the
-  // buddy set in the layout (on AT-SPI as the labelled-by relation).
+  // The box, which has the focus when the number is typed, is named by its
+  // label 澜溪通号 (also the buddy set in the layout, on AT-SPI the
+  // labelled-by relation), not by the number in it; so is the edit inside.
+  nameComboBoxByLabel(ui_->cardNumberBox);
   ui_->cardNumberBox->lineEdit()->setAccessibleName(ui_->cardNumberBox->accessibleName());
 
   // A fixed frame: the client area keeps its size.
@@ -208,8 +209,11 @@ void MainWindow::query() {
     IniFile(PrepareSettingsWrite(settingsLocation()))
         .WriteString(kSection, kCardNumberKey, text.toStdU16String());
 
-    showStatus(queryRunningText(text));
+    const QString running = queryRunningText(text);
+    showStatus({running});
     setQueryControlsBusy(true);
+    // 查询 has the focus now: a screen reader hears that the query runs.
+    announce(ui_->queryButton, running);
     queryRunner_->start(seams_.queryCard, text.toStdU16String(), seams_.queryServer->endpoint);
   });
 }
@@ -218,39 +222,46 @@ void MainWindow::showOutcome(const QueryOutcome& outcome) {
   setQueryControlsBusy(false);
   reportFailures([this, &outcome] {
     // A failure adds no line to the results; the status line tells its kind.
-    QString status = contactLine_;
+    QStringList status{contactLine_};
     QString heard;
     if (outcome.failure) {
-      status = queryFailureText(*outcome.failure, *seams_.queryServer);
+      status = queryFailureForms(*outcome.failure, *seams_.queryServer);
     } else if (outcome.answer) {
       const QString answer = QString::fromStdU16String(*outcome.answer);
       appendResultLines(ui_->resultsView, answer);
       heard = resultAnnouncement(answer);
     } else {
-      status = cardNotFoundText();
+      status = QStringList{cardNotFoundText()};
     }
     showStatus(status);
     // The focus stays on 查询, so that Enter or Space runs the next query;
     // the outcome is told to a screen reader as the focused button's new
     // description.
-    announce(ui_->queryButton, heard.isEmpty() ? status : heard);
+    announce(ui_->queryButton, heard.isEmpty() ? statusText_ : heard);
   });
   emit queryEnded();
 }
 
-void MainWindow::showStatus(const QString& text) {
-  // Every text the window makes fits the line; one that does not (a long
-  // number typed, a long host name in a build) shows shortened in the
-  // middle, and is whole in the tooltip, for assistive technology and for
-  // Ctrl+C (eventFilter).
-  statusText_ = text;
+void MainWindow::showStatus(const QStringList& forms) {
+  // Every text the window makes fits the line in one of its forms; one that
+  // does not (a long number typed, a long host name in a build) shows
+  // shortened in the middle. The whole text is in the tooltip, for assistive
+  // technology and for Ctrl+C (eventFilter).
+  const QString whole = forms.value(0);
+  statusText_ = whole;
   const QFontMetrics metrics(ui_->statusLabel->font());
   const int room = ui_->statusLabel->contentsRect().width();
-  ui_->statusLabel->setText(metrics.horizontalAdvance(text) <= room
-                                ? text
-                                : metrics.elidedText(text, Qt::ElideMiddle, room));
-  ui_->statusLabel->setToolTip(text);
-  ui_->statusLabel->setAccessibleDescription(text);
+  QString shown = metrics.elidedText(forms.value(forms.size() - 1), Qt::ElideMiddle, room);
+  for (const QString& form : forms) {
+    if (metrics.horizontalAdvance(form) <= room) {
+      shown = form;
+      break;
+    }
+  }
+  statusElided_ = !forms.contains(shown);
+  setSelectableLabelText(ui_->statusLabel, shown);
+  ui_->statusLabel->setToolTip(whole);
+  ui_->statusLabel->setAccessibleDescription(whole);
 }
 
 void MainWindow::announce(QWidget* control, const QString& text) {
@@ -294,8 +305,11 @@ QList<QWidget*> MainWindow::tabOrder() const {
   } else if (page == ui_->noticePage) {
     order << ui_->noticeView;
   } else if (page == ui_->aboutPage) {
+    // No tab stop: the place from which Tab goes on when a click has put
+    // the focus on the address.
     order << ui_->makerAddressLabel;
   }
+  // Likewise no tab stop.
   order << ui_->statusLabel;
   return order;
 }
@@ -305,7 +319,8 @@ bool MainWindow::focusNextPrevChild(bool next) {
   // and the number box's edit, made after the layout, sits at its end: so
   // Shift+Tab took another way round than Tab. The window's own order, the
   // same both ways: Tab and Shift+Tab go round it in opposite directions,
-  // past the controls that cannot take the focus now.
+  // past the controls that cannot take the focus now and those that are no
+  // tab stops (the selectable labels, which only a click focuses).
   const QList<QWidget*> order = tabOrder();
   QWidget* focus = focusWidget();
   qsizetype at = -1;
@@ -341,7 +356,7 @@ void MainWindow::openUpdatePage() {
                          QStringLiteral("/?v=") + kProductCode.toString() + kProductVersion;
     if (!seams_.openLink(link)) {
       const QString status = noBrowserText(link);
-      showStatus(status);
+      showStatus({status});
       announce(ui_->updateButton, status);
     }
   });
@@ -353,10 +368,11 @@ void MainWindow::clearCardNumber() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Ctrl+C on a shortened status line copies the whole text.
+  // Ctrl+C on a status line shortened in the middle copies the whole text
+  // (a shorter form of it copies what is selected).
   if (watched == ui_->statusLabel && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
-      ui_->statusLabel->text() != statusText_ && ui_->statusLabel->hasSelectedText()) {
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && statusElided_ &&
+      ui_->statusLabel->hasSelectedText()) {
     QGuiApplication::clipboard()->setText(statusText_);
     return true;
   }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
@@ -78,8 +79,8 @@ class MainWindow : public QWidget {
   QLabel* makerAddressLabel() const;    // the maker's web address
   QStatusBar* statusLine() const;       // the status line at the bottom
   QLabel* statusLabel() const;          // its one text: contact line or query status
-  // The status line's whole text; its label shows a text wider than the
-  // line shortened in the middle.
+  // The status line's whole text; its label shows a shorter form of it where
+  // it has one, and a text wider than the line shortened in the middle.
   QString statusText() const;
 
   // Shows the window, its frame centred in the work area of its screen, and
@@ -128,13 +129,16 @@ class MainWindow : public QWidget {
   // Disables the controls a query conflicts with, makes 查询 inert and busy
   // and shows the busy cursor, or undoes that.
   void setQueryControlsBusy(bool busy);
-  // The status line's text, whole in its tooltip and accessible description.
-  void showStatus(const QString& text);
+  // A status text: `forms` holds it in the forms the line may show, longest
+  // first. The first is whole in the line's tooltip and accessible
+  // description; the line shows the first that fits it.
+  void showStatus(const QStringList& forms);
   // Tells a screen reader `text` about `control` (the focused button) through
   // its accessible description, without moving the focus.
   static void announce(QWidget* control, const QString& text);
   // The controls Tab goes through, in order: 退出, 软件更新, the pages' tabs,
-  // the current page's controls, the status line.
+  // the current page's controls; among them, as places but no tab stops,
+  // the maker's address on 关于 and, last, the status line.
   QList<QWidget*> tabOrder() const;
   // The settings file of this window, decided once.
   const SettingsLocation& settingsLocation();
@@ -145,8 +149,12 @@ class MainWindow : public QWidget {
   // The status line's text at start (the contact line), shown again after a
   // query that found the card.
   QString contactLine_;
-  // The status line's whole text (its label may show it shortened).
+  // The status line's whole text (its label may show a shorter form, or the
+  // text shortened).
   QString statusText_;
+  // The status line shows its text shortened in the middle (none of its
+  // forms fits).
+  bool statusElided_ = false;
   // Runs the query off the window's thread; destroyed (cancelling a query
   // still running and waiting for its thread, which the token ends at once)
   // before the controls.

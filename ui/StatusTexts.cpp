@@ -48,6 +48,17 @@ QString queryFailureText(const QueryFailure& failure, const QueryServer& server)
   return StatusTexts::tr("查询失败");
 }
 
+QStringList queryFailureForms(const QueryFailure& failure, const QueryServer& server) {
+  const QString text = queryFailureText(failure, server);
+  const bool notRunning =
+      failure.kind == QueryFailureKind::kResolve || failure.kind == QueryFailureKind::kConnect;
+  if (!server.demonstration || !notRunning) return {text};
+  const QString command = QStringLiteral("lanxitong-standin-server");
+  return {StatusTexts::tr("替身服务器 %1 未运行（演示版），请运行 %2 启动它")
+              .arg(QString::fromStdString(server.Name()), command),
+          StatusTexts::tr("替身服务器未运行（演示版），请运行 %1").arg(command), text};
+}
+
 QString noBrowserText(const QString& link) {
   return StatusTexts::tr("无法打开浏览器，请访问 %1").arg(link);
 }

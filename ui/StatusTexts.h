@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "query/QueryCard.h"
 
@@ -21,6 +22,14 @@ QString cardNotFoundText();
 // status line in both languages. The failure's detailed reason is not
 // shown.
 QString queryFailureText(const QueryFailure& failure, const QueryServer& server);
+
+// The failure's words in the forms the status line may show, longest first:
+// the first is the whole text (the line's tooltip and accessible
+// description), the line shows the first that fits it. For the
+// demonstration server that does not run, the text with the command that
+// starts the stand-in server, with the server's address and without it,
+// then queryFailureText's; for every other failure queryFailureText's alone.
+QStringList queryFailureForms(const QueryFailure& failure, const QueryServer& server);
 
 // 软件更新 found no browser to open `link`.
 QString noBrowserText(const QString& link);

@@ -191,6 +191,15 @@ TEST(Cli, UsageErrorSaysWhat) {
       {{"--server"}, "lanxitong-query: --server needs HOST[:PORT]\n"},
       {{"--server=a\nb", "1"},
        "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: a\\x0ab\n"},
+      // An IPv6 address is refused as such, whatever its port.
+      {{"--server", "[::1]:8080", "1"},
+       "lanxitong-query: an IPv6 address is not taken (the query uses IPv4): [::1]:8080\n"},
+      {{"--server=::1", "1"},
+       "lanxitong-query: an IPv6 address is not taken (the query uses IPv4): ::1\n"},
+      {{"--server=fe80::1:80", "1"},
+       "lanxitong-query: an IPv6 address is not taken (the query uses IPv4): fe80::1:80\n"},
+      {{"--server=h:1:2", "1"},
+       "lanxitong-query: not a HOST[:PORT] with a port from 1 to 65535: h:1:2\n"},
       // What the message quotes from the command line cannot steer the
       // terminal: controls, C1, bidirectional controls and ill-formed bytes
       // show escaped.

@@ -84,15 +84,9 @@ class ServerProcess {
   }
 
   // Everything on standard error so far (call after the exit).
-  std::string ErrorOutput() {
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    ::fcntl(err_, F_SETFL, O_NONBLOCK);
-    while ((n = ::read(err_, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
+  std::string ErrorOutput() { return ReadAll(err_); }
+  // Everything on standard output so far (call after the exit).
+  std::string Output() { return ReadAll(out_); }
 
   void Signal(int signal) { ::kill(pid_, signal); }
 
@@ -114,6 +108,16 @@ class ServerProcess {
   }
 
  private:
+  static std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
@@ -193,7 +197,7 @@ TEST(ServerProgram, RefusesToListenBeyondLoopback) {
     SCOPED_TRACE(address);
     ServerProcess server({"--listen", address, "--idle-exit", "5"});
     EXPECT_EQ(server.FirstLine(10s), "");
-    EXPECT_EQ(server.WaitExit(), 2);
+    EXPECT_EQ(server.WaitExit(), 64);
     EXPECT_NE(server.ErrorOutput().find("listen address"), std::string::npos);
   }
 }
@@ -216,10 +220,64 @@ TEST(ServerProgram, RefusesBadArgumentsAndBadDataWithAClearMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.messagePart);
     ServerProcess server(c.args);
-    EXPECT_EQ(server.WaitExit(), 2);
+    EXPECT_EQ(server.WaitExit(), 64);  // as its manual page says
     EXPECT_NE(server.ErrorOutput().find(c.messagePart), std::string::npos);
   }
   std::filesystem::remove(badData);
+}
+
+// A second server at the address of a first one names the address and what
+// may hold it, and exits 1.
+TEST(ServerProgram, SaysWhatMayHoldAnAddressInUse) {
+  ServerProcess first({"--listen", "127.0.0.1:0", "--idle-exit", "120"});
+  const std::uint16_t port = PortOf(first.FirstLine());
+  ASSERT_NE(port, 0);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  ServerProcess second({"--listen", address, "--idle-exit", "5"});
+  EXPECT_EQ(second.WaitExit(), 1);
+  const std::string error = second.ErrorOutput();
+  EXPECT_NE(error.find("cannot listen on " + address + ": the address is in use"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("another stand-in server, or another program, already listens there"),
+            std::string::npos)
+      << error;
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(), 0);
+}
+
+// --help says where the sample cards come from in the user's terms, with the
+// file this copy reads (in the build: the one beside it).
+TEST(ServerProgram, HelpNamesTheCardsThisCopyReads) {
+  ServerProcess server({"--help"});
+  EXPECT_EQ(server.WaitExit(), 0);
+  const std::string help = server.Output();
+  const std::string beside =
+      (std::filesystem::path(STANDIN_SERVER_EXE).parent_path() / "cards.txt").string();
+  EXPECT_NE(help.find("an installed copy"), std::string::npos) << help;
+  EXPECT_NE(help.find("a copy in a\n                             build folder"), std::string::npos)
+      << help;
+  EXPECT_NE(help.find("This copy:\n                             " + beside + "\n"),
+            std::string::npos)
+      << help;
+  EXPECT_EQ(help.find("source tree"), std::string::npos) << help;
+  EXPECT_NE(help.find("64 for a usage error"), std::string::npos) << help;
+}
+
+// The manual page names every sample card of the cards file.
+TEST(ServerProgram, ManualPageListsEverySampleCard) {
+  const std::string page = ReadFile(STANDIN_MANUAL_PAGE);
+  ASSERT_FALSE(page.empty());
+  std::ifstream cards(STANDIN_SOURCE_CARDS);
+  std::string line;
+  int listed = 0;
+  while (std::getline(cards, line)) {
+    const std::string number = line.substr(0, line.find_first_of(" \t#"));
+    if (number.empty()) continue;
+    ++listed;
+    EXPECT_NE(page.find(number), std::string::npos) << number << " is not in the manual page";
+  }
+  EXPECT_GT(listed, 0);
 }
 
 TEST(ServerProgram, PortFileThatCannotBeWrittenIsAnError) {

@@ -4,7 +4,10 @@
 // the program's own start-up steps. The translators are the application's,
 // so each case installs its own and removes them after.
 #include <lanxitong/BuildSettings.h>
+#include <QAccessible>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -32,7 +35,10 @@ namespace {
 // The window's texts in one language.
 struct WindowTexts {
   QString title, queryTab, quit, update, query, clear, cardNumber, noticeTab, aboutTab, contact,
-      noticeStart, emptyNumber, notFound, failed, noConnection;
+      noticeStart, emptyNumber, notFound, failed, noConnection,
+      // The stand-in server does not run: the whole text (tooltip,
+      // description) and the line's form, both with the command.
+      standInNotRunning, standInNotRunningLine;
 };
 
 const WindowTexts kChinese{
@@ -51,6 +57,9 @@ const WindowTexts kChinese{
     QStringLiteral("未查到该卡的信息"),
     QStringLiteral("查询失败"),
     QStringLiteral("替身服务器 127.0.0.1:8080 未运行（演示版）"),
+    QStringLiteral(
+        "替身服务器 127.0.0.1:8080 未运行（演示版），请运行 lanxitong-standin-server 启动它"),
+    QStringLiteral("替身服务器未运行（演示版），请运行 lanxitong-standin-server"),
 };
 
 const WindowTexts kEnglish{
@@ -69,6 +78,9 @@ const WindowTexts kEnglish{
     QStringLiteral("No information found for this card"),
     QStringLiteral("The query failed"),
     QStringLiteral("The stand-in server 127.0.0.1:8080 is not running (demo build)"),
+    QStringLiteral("The stand-in server 127.0.0.1:8080 is not running (demo build); start it "
+                   "with lanxitong-standin-server"),
+    QStringLiteral("The stand-in server is not running: run lanxitong-standin-server"),
 };
 
 // Removes every translator the application holds.
@@ -95,18 +107,23 @@ class LanguageTest : public QObject, private test::WindowFixture {
  private:
   std::optional<LanguageEnvironment> savedEnvironment_;
   bool queryFails_ = false;
+  // Queries fail as when nothing listens at the server (a connection refused).
+  bool queryRefused_ = false;
 
   MainWindow* W() const { return Window(); }
 
-  // Starts the window with no translator but those of `language`; queries
-  // answer "not found", or fail when queryFails_.
+  // Starts the window with no translator but those of `language`, asking
+  // the demonstration server; queries answer "not found", or fail when
+  // queryFails_ or queryRefused_.
   void StartIn(Language language) {
     RemoveTranslators();
     installTranslations(language);
     MainWindow::Seams seams = Seams();
+    seams.queryServer = QueryServer{{"127.0.0.1", 8080}, true};
     seams.queryCard = [this](std::u16string_view, const QueryEndpoint&,
                              QueryCancel&) -> std::optional<std::u16string> {
       if (queryFails_) throw std::runtime_error("connection refused");
+      if (queryRefused_) throw QueryError(HttpFailure::kConnect, "connection refused");
       return std::nullopt;
     };
     Start(std::move(seams));
@@ -122,6 +139,13 @@ class LanguageTest : public QObject, private test::WindowFixture {
     QCOMPARE(W()->cardNumberLabel()->text(), texts.cardNumber);
     QCOMPARE(W()->quitButton()->accessibleName(), texts.quit);
     QCOMPARE(W()->cardNumberBox()->lineEdit()->accessibleName(), texts.cardNumber);
+    // The box, which has the focus while the number is typed, is named by
+    // its label, whatever number it holds.
+    W()->cardNumberBox()->setEditText(QStringLiteral("10000001"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W()->cardNumberBox());
+    QVERIFY(box);
+    QCOMPARE(box->text(QAccessible::Name), texts.cardNumber);
+    W()->cardNumberBox()->setEditText(QString());
     QTabWidget* pages = W()->pages();
     QCOMPARE(pages->tabText(0), texts.queryTab);
     QCOMPARE(pages->tabText(1), texts.noticeTab);
@@ -189,6 +213,9 @@ class LanguageTest : public QObject, private test::WindowFixture {
   // width and height with the fonts that draw it (a Chinese text's fallback
   // font included): no glyph is cut at either side, at the bottom (g, p, y)
   // or at the top. The same test runs at a scale factor of 2 (QT_SCALE_FACTOR).
+  // A demonstration build whose stand-in server does not run says how to
+  // start it, on the line and, with the server's address, in the line's
+  // tooltip and accessible description and as 查询's description.
   void statusTextsFit_data() {
     QTest::addColumn<Language>("language");
     QTest::newRow("Chinese") << Language::kChinese;
@@ -196,26 +223,46 @@ class LanguageTest : public QObject, private test::WindowFixture {
   }
   void statusTextsFit() {
     QFETCH(Language, language);
+    const WindowTexts& expected = language == Language::kChinese ? kChinese : kEnglish;
     StartIn(language);
+    const QString contactLine = Status();
+    queryRefused_ = true;
+    Query(QStringLiteral("10000001"));
+    queryRefused_ = false;
+    const QLabel* status = W()->statusLabel();
+    QCOMPARE(Status(), expected.standInNotRunningLine);
+    QCOMPARE(status->toolTip(), expected.standInNotRunning);
+    QCOMPARE(status->accessibleDescription(), expected.standInNotRunning);
+    QCOMPARE(W()->queryButton()->accessibleDescription(), expected.standInNotRunning);
+    // The command can be selected on the line and copied as it is.
+    const QString command = QStringLiteral("lanxitong-standin-server");
+    W()->statusLabel()->setFocus();
+    W()->statusLabel()->setSelection(int(Status().indexOf(command)), int(command.size()));
+    QTest::keyClick(W()->statusLabel(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), command);
+
     const QueryServer standIn{{"127.0.0.1", 8080}, true};
     const QueryServer real{{"query.example.cn", 8080}, false};
     const auto failure = [](HttpFailure kind, int status = 0) {
       return std::make_exception_ptr(QueryError(kind, "reason", status));
     };
-    QStringList texts{Status(), queryRunningText(QStringLiteral("10000001")),
+    QStringList texts{contactLine, queryRunningText(QStringLiteral("10000001")),
                       queryRunningText(QStringLiteral("1000 0001 2345")), cardNotFoundText(),
                       noBrowserText(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
                                     QStringLiteral("/?v=lanxitong1.0"))};
     for (const QueryServer& server : {standIn, real}) {
-      texts << queryFailureText(DescribeFailure(failure(HttpFailure::kResolve)), server)
-            << queryFailureText(DescribeFailure(failure(HttpFailure::kConnect)), server)
-            << queryFailureText(DescribeFailure(failure(HttpFailure::kTimeout)), server)
-            << queryFailureText(DescribeFailure(failure(HttpFailure::kStatus, 503)), server)
-            << queryFailureText(DescribeFailure(failure(HttpFailure::kStatus)), server)
-            << queryFailureText(DescribeFailure(failure(HttpFailure::kReply)), server)
-            << queryFailureText(DescribeFailure(std::make_exception_ptr(std::bad_alloc())), server)
-            << queryFailureText(DescribeFailure(std::make_exception_ptr(std::runtime_error("x"))),
-                                server);
+      for (const std::exception_ptr& thrown :
+           {failure(HttpFailure::kResolve), failure(HttpFailure::kConnect),
+            failure(HttpFailure::kTimeout), failure(HttpFailure::kStatus, 503),
+            failure(HttpFailure::kStatus), failure(HttpFailure::kReply),
+            std::make_exception_ptr(std::bad_alloc()),
+            std::make_exception_ptr(std::runtime_error("x"))}) {
+        // The line's forms: all but the whole text, when there are several.
+        QStringList forms = queryFailureForms(DescribeFailure(thrown), server);
+        QCOMPARE(forms.last(), queryFailureText(DescribeFailure(thrown), server));
+        if (forms.size() > 1) forms.removeFirst();
+        texts << forms;
+      }
     }
     QLabel* label = W()->statusLabel();
     const QRect room = label->contentsRect();

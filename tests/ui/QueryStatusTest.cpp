@@ -618,8 +618,8 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
   }
 
   // Every control that takes the focus has a name a screen reader can say;
-  // the number box is named by its label (Qt's own interface, with the label
-  // as its buddy), and its edit is named, not read out; the hidden version
+  // the number box is named by its label, not by the number in it (its value),
+  // with the label as its buddy; its edit is named too. The hidden version
   // field is not shown to assistive technology.
   void accessibleNames() {
     Start(lanxitong::test::ClosedLoopbackPort());
@@ -636,6 +636,14 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       labelled = labelled || other->object() == W()->cardNumberLabel();
     }
     QVERIFY(labelled);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("澜溪通号"));
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("10000001"));
+    QVERIFY(box->state().editable);
+    QCOMPARE(box->childCount(), 2);
+    QCOMPARE(box->child(1)->object(), W()->cardNumberBox()->lineEdit());
+    QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    QCOMPARE(box->child(1)->parent(), box);
     QCOMPARE(name(W()->cardNumberBox()->lineEdit()), QStringLiteral("澜溪通号"));
     QCOMPARE(name(W()->resultsView()), QStringLiteral("查询结果"));
     QCOMPARE(name(W()->noticeView()), QStringLiteral("查询服务说明"));

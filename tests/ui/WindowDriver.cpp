@@ -14,11 +14,11 @@
 // shown (an empty NUMBER shows the plain message box). --close-on-input
 // closes the window when a line comes on standard input (during the query);
 // --quit-after-query closes it once the query has ended, printing the status
-// line's text on standard output; --linger waits MS milliseconds before that
+// line's whole text on standard output; --linger waits MS milliseconds before that
 // close (for a listener that asks the window about the events it heard).
 // --card presses 查询 as the keyboard does: the focus on it first.
 // --update-without-browser presses 软件更新 (the focus on it) on a system
-// where no browser opens the link, prints the status line's text, lingers and
+// where no browser opens the link, prints the status line's whole text, lingers and
 // closes. The exit code is the program's.
 #if defined(__linux__)
 #include <errno.h>
@@ -160,7 +160,7 @@ int main(int argc, char* argv[]) {
         }
         if (quitAfterQuery) {
           QObject::connect(&window, &MainWindow::queryEnded, &window, [&window, lingerMs] {
-            std::printf("%s\n", window.statusLabel()->text().toUtf8().constData());
+            std::printf("%s\n", window.statusText().toUtf8().constData());
             std::fflush(stdout);
             QTimer::singleShot(lingerMs, &window, &QWidget::close);
           });
@@ -177,7 +177,7 @@ int main(int argc, char* argv[]) {
       QTimer::singleShot(500, &window, [&window, lingerMs] {
         window.updateButton()->setFocus(Qt::TabFocusReason);
         window.updateButton()->click();
-        std::printf("%s\n", window.statusLabel()->text().toUtf8().constData());
+        std::printf("%s\n", window.statusText().toUtf8().constData());
         std::fflush(stdout);
         QTimer::singleShot(lingerMs, &window, &QWidget::close);
       });

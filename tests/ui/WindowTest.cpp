@@ -71,6 +71,17 @@ class WindowTest : public QObject, private test::WindowFixture {
   MainWindow* W() const { return Window(); }
   QWidget* Focus() const { return QApplication::focusWidget(); }
   void PressTab() { QTest::keyClick(Focus(), Qt::Key_Tab); }
+  // The focus widget's role name: "tabs" for the pages' tab bar, the number
+  // box for the edit inside it.
+  QString FocusName() const {
+    QWidget* widget = Focus();
+    if (!widget) return QStringLiteral("(none)");
+    if (qobject_cast<QTabBar*>(widget) && W()->pages()->isAncestorOf(widget)) {
+      return QStringLiteral("tabs");
+    }
+    if (widget->parentWidget() == W()->cardNumberBox()) return W()->cardNumberBox()->objectName();
+    return widget->objectName();
+  }
   // Types as the keyboard does: into the focus widget, which for the number
   // box is the combo box itself.
   void TypeIntoBox(const QString& text) {
@@ -215,20 +226,18 @@ class WindowTest : public QObject, private test::WindowFixture {
   }
 
   // Tab and Shift+Tab go round the same controls of each page in opposite
-  // orders: 退出, 软件更新, the pages' tabs, the page's controls, the status
-  // line (where outcomes are told), and round again.
+  // orders: 退出, 软件更新, the pages' tabs, then the page's controls (none
+  // on 关于), and round again to 退出. The status line and the maker's
+  // address are no tab stops.
   void focusAndTabOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");  // role names; "tabs" for the tab bar
     QTest::newRow("query page") << 0 << QStringList{"quitButton",    "updateButton", "tabs",
                                                     "cardNumberBox", "queryButton",  "resultsView",
-                                                    "clearButton",   "statusLabel"};
+                                                    "clearButton"};
     QTest::newRow("notice page") << 1
-                                 << QStringList{"quitButton", "updateButton", "tabs", "noticeView",
-                                                "statusLabel"};
-    QTest::newRow("about page") << 2
-                                << QStringList{"quitButton", "updateButton", "tabs",
-                                               "makerAddressLabel", "statusLabel"};
+                                 << QStringList{"quitButton", "updateButton", "tabs", "noticeView"};
+    QTest::newRow("about page") << 2 << QStringList{"quitButton", "updateButton", "tabs"};
   }
   void focusAndTabOrder() {
     QFETCH(int, page);
@@ -236,26 +245,54 @@ class WindowTest : public QObject, private test::WindowFixture {
     Start();
     QCOMPARE(Focus(), W()->quitButton());
     W()->pages()->setCurrentIndex(page);
-    const auto name = [this](QWidget* widget) -> QString {
-      if (!widget) return QStringLiteral("(none)");
-      if (qobject_cast<QTabBar*>(widget) && W()->pages()->isAncestorOf(widget)) {
-        return QStringLiteral("tabs");
-      }
-      // The number box's edit stands for the box.
-      if (widget->parentWidget() == W()->cardNumberBox()) return W()->cardNumberBox()->objectName();
-      return widget->objectName();
-    };
     for (const bool forward : {true, false}) {
       W()->quitButton()->setFocus();
-      QStringList seen{name(Focus())};
+      QStringList seen{FocusName()};
       for (int step = 0; step < order.size(); ++step) {
         QTest::keyClick(Focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-        seen << name(Focus());
+        seen << FocusName();
       }
       QStringList expected = order;
       if (!forward) std::reverse(expected.begin() + 1, expected.end());
       expected << order.front();  // round again
       QCOMPARE(seen, expected);
+    }
+  }
+
+  // The status line and the maker's address are selected with the mouse: a
+  // click gives them the focus (for Ctrl+C), Tab never does, and Tab and
+  // Shift+Tab go on from them to their neighbours in the window's order.
+  void selectableLabelsAreNoTabStops_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("afterTab");
+    QTest::addColumn<QString>("afterBacktab");
+    QTest::newRow("status line, query page") << 0 << "statusLabel"
+                                             << "quitButton"
+                                             << "clearButton";
+    QTest::newRow("status line, notice page") << 1 << "statusLabel"
+                                              << "quitButton"
+                                              << "noticeView";
+    QTest::newRow("maker's address") << 2 << "makerAddressLabel"
+                                     << "quitButton"
+                                     << "tabs";
+  }
+  void selectableLabelsAreNoTabStops() {
+    QFETCH(int, page);
+    QFETCH(QString, label);
+    QFETCH(QString, afterTab);
+    QFETCH(QString, afterBacktab);
+    Start();
+    W()->pages()->setCurrentIndex(page);
+    auto* widget = W()->findChild<QLabel*>(label);
+    QVERIFY(widget);
+    QVERIFY(!(widget->focusPolicy() & Qt::TabFocus));
+    QVERIFY(widget->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    for (const bool forward : {true, false}) {
+      QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+      QCOMPARE(FocusName(), label);
+      QTest::keyClick(Focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+      QCOMPARE(FocusName(), forward ? afterTab : afterBacktab);
     }
   }
 

@@ -3,10 +3,12 @@
 # query or presses 软件更新, and checks that each outcome reaches assistive
 # technology without moving the focus: the focused button (查询, or
 # 软件更新) gets the outcome as its accessible description (a result's
-# balance line first), and no other control takes the focus. Also: the
-# window itself is a frame, and the maker's address on the 关于 page has a
-# name and a text interface. Run inside a D-Bus session on an X display
-# (atspi-outcome.sh sets both up).
+# balance line first), and no other control takes the focus. A query that
+# starts is told the same way ("正在查询 <number>…"), and each change of the
+# status line is one text-changed event. Also: the window itself is a frame,
+# the number box is named by its label 澜溪通号 (not by the number in it),
+# and the maker's address on the 关于 page has a name and a text interface.
+# Run inside a D-Bus session on an X display (atspi-outcome.sh sets both up).
 #   atspi-outcome.py WINDOW_DRIVER STANDIN_SERVER
 import os
 import socket
@@ -14,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 import pyatspi
 from gi.repository import GLib
@@ -32,6 +35,10 @@ events = []
 top_level_roles = set()
 # The maker's address as the 关于 page exposes it: (name, text).
 address = []
+# The number box's name, asked while it holds a number.
+box_names = []
+# Text changes of the status line (a label): (kind, text).
+status_changes = []
 
 
 def top_level_role(accessible):
@@ -64,6 +71,15 @@ def listen(event):
         return
     try:
         source = event.source
+        if event.type.startswith("object:text-changed"):
+            kind = event.type.split(":")[-1]
+            if source.getRole() == pyatspi.ROLE_LABEL:
+                status_changes.append((kind, str(event.any_data)))
+            elif (not box_names and kind == "insert" and source.parent is not None and
+                  source.parent.getRole() == pyatspi.ROLE_COMBO_BOX):
+                # The box's edit took the number: the box, its parent, holds it.
+                box_names.append((source.parent.name, str(event.any_data)))
+            return
         role, name = source.getRoleName(), source.name
         description = source.description
         top_level_roles.add(top_level_role(source))
@@ -78,12 +94,14 @@ def listen(event):
 
 
 pyatspi.Registry.registerEventListener(
-    listen, "object:state-changed:focused", "object:property-change:accessible-description")
+    listen, "object:state-changed:focused", "object:property-change:accessible-description",
+    "object:text-changed")
 
 
 def run(arguments):
     """Runs the window program once and gathers its AT-SPI events."""
     del events[:]
+    del status_changes[:]
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     with tempfile.TemporaryDirectory() as folder:
         program = subprocess.Popen(
@@ -106,9 +124,11 @@ def run(arguments):
 failures = 0
 
 
-def check(what, arguments, button, expected):
+def check(what, arguments, button, expected, changes=2):
     """The outcome `expected` (a function of the status line's text) is heard as
-    `button`'s description, and the focus, once on `button`, stays there."""
+    `button`'s description, and the focus, once on `button`, stays there; the
+    status line changed `changes` times (a query: it runs, it ended), each
+    change one text-changed event, an insertion."""
     global failures
     status = run(arguments)
     want = expected(status)
@@ -116,18 +136,38 @@ def check(what, arguments, button, expected):
              e[2] == "push button" and e[3] == button and e[4] == want]
     focused = [e[3] for e in events if e[0].endswith("focused") and e[1] == 1]
     after = focused[focused.index(button) + 1:] if button in focused else None
-    print(f"{what}: status {status!r} | heard {bool(heard)} | focus {focused}")
+    print(f"{what}: status {status!r} | heard {bool(heard)} | focus {focused} | "
+          f"status line {status_changes}")
     if not want or not heard:
         print(f"FAIL {what}: {want!r} not heard as {button}'s description; events: {events[-6:]}")
         failures += 1
     if after is None or after:
         print(f"FAIL {what}: the focus did not stay on {button}: {focused}")
         failures += 1
+    if len(status_changes) != changes or any(kind != "insert" for kind, _ in status_changes):
+        print(f"FAIL {what}: {changes} change(s) of the status line, "
+              f"heard as {status_changes}")
+        failures += 1
+    return status
 
 
-def serve(reply):
+def check_start(what, arguments, card, outcome):
+    """While the query runs (a server that answers late), 查询's description
+    says so, and then tells the outcome."""
+    global failures
+    check(what, arguments, "查询", outcome)
+    descriptions = [e[4] for e in events if e[0].endswith("accessible-description") and
+                    e[2] == "push button" and e[3] == "查询"]
+    running = f"正在查询 {card}…"
+    print(f"{what}: 查询's descriptions {descriptions}")
+    if running not in descriptions or descriptions.index(running) != 0:
+        print(f"FAIL {what}: {running!r} not heard first as 查询's description")
+        failures += 1
+
+
+def serve(reply, delay=0.0):
     """A one-connection-at-a-time loopback server that answers `reply` to
-    anything; its port."""
+    anything, `delay` seconds after the request came; its listening socket."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
@@ -142,6 +182,7 @@ def serve(reply):
                 connection.settimeout(5)
                 try:
                     connection.recv(65536)
+                    time.sleep(delay)
                     connection.sendall(reply)
                 except OSError:
                     pass
@@ -154,6 +195,7 @@ port = free_port()
 server = subprocess.Popen([standin, "--listen", f"127.0.0.1:{port}"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 garbage = serve(b"this is no HTTP reply\r\n\r\n")
+late = serve(b"this is no HTTP reply\r\n\r\n", delay=2.0)
 try:
     for _ in range(100):
         try:
@@ -174,18 +216,28 @@ try:
           lambda status: status if status.startswith(("无法连接查询服务器", "替身服务器")) else None)
     check("an unreadable reply", query + [str(garbage.getsockname()[1]), "--card", "10000001"],
           "查询", lambda status: status if status.startswith("无法读取") else None)
+    # A query that starts is told before its outcome.
+    check_start("a late reply", query + [str(late.getsockname()[1]), "--card", "10000001"],
+                "10000001", lambda status: status if status.startswith("无法读取") else None)
     # 软件更新 where no browser opens the page.
     check("软件更新 without a browser", ["--update-without-browser"], "软件更新",
-          lambda status: status if status.startswith("无法打开浏览器") else None)
+          lambda status: status if status.startswith("无法打开浏览器") else None, changes=1)
 finally:
     server.terminate()
     server.wait()
     garbage.close()
+    late.close()
 
 # The window is announced as a window: a frame, not a filler.
 print("top-level roles:", sorted(top_level_roles))
 if top_level_roles != {"frame"}:
     print("FAIL: the window is not exposed as a frame")
+    failures += 1
+
+# The number box holding a number: named by its label, not by the number.
+print("the number box:", box_names)
+if not box_names or box_names[0][0] != "澜溪通号":
+    print("FAIL: the number box is not named 澜溪通号 while it holds a number")
     failures += 1
 
 # The maker's address: its name, and its text through the text interface.

@@ -145,6 +145,14 @@ service belongs to the Lanxitong company.
         <source>无法打开浏览器，请访问 %1</source>
         <translation>No web browser; visit %1</translation>
     </message>
+    <message>
+        <source>替身服务器 %1 未运行（演示版），请运行 %2 启动它</source>
+        <translation>The stand-in server %1 is not running (demo build); start it with %2</translation>
+    </message>
+    <message>
+        <source>替身服务器未运行（演示版），请运行 %1</source>
+        <translation>The stand-in server is not running: run %1</translation>
+    </message>
 </context>
 <context>
     <name>lanxitong::ErrorDisplay</name>
