@@ -93,6 +93,19 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extra) {
   return block;
 }
 
+// Removes a run's folder. Under Wine the child's handles to the stream files
+// may close a moment after the child is seen to end, and until then the files
+// cannot be deleted (seen: about one folder in four left behind). A short
+// bounded retry; a folder still there after it is left alone.
+void RemoveFolder(const fs::path& folder) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::remove_all(folder, error);
+    if (!fs::exists(folder, error)) return;
+    Sleep(10);
+  }
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -194,7 +207,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   // A run that did not happen says why, where the test shows the program's
   // standard error.
   if (!startFailure.empty()) run.err = "RunProgram: " + startFailure + "\n" + run.err;
-  fs::remove_all(folder, error);
+  RemoveFolder(folder);
   return run;
 }
 
