@@ -12,7 +12,8 @@
 #   --load     busy loops beside the runs, the machine's load (default nproc)
 # Prints the runs, the failures, the time, and for each failed run its
 # failure lines; the whole logs stay in the work folder it names. Exits 1 when
-# any run failed.
+# any run failed. Each run starts as the build's tests do under CTest (the
+# toolchain's emulator): Wine with the address space not randomised.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 WINDOWS_BUILD_DIR [--program NAME] [--runs N] [--parallel P] [--load L]" >&2; exit 2; }
@@ -34,6 +35,9 @@ prefixes=$(sed -n 's/^LANXITONG_WINDOWS_PREFIX:[A-Z]*=//p' "$build/CMakeCache.tx
 
 . "$(dirname "$0")/../scripts/windows-wine"
 lanxitong_wine_prefix "$build/wine"
+# WINE_REPEAT_DEBUG: Wine's debug channels for the runs (for example
+# fixme-all, which keeps Wine's error messages), instead of none.
+export WINEDEBUG=${WINE_REPEAT_DEBUG:-$WINEDEBUG}
 lanxitong_wine_dll_path "$prefixes"
 work=$(mktemp -d "${TMPDIR:-/tmp}/wine-repeat.XXXXXX")
 loops=()
@@ -51,7 +55,7 @@ echo "wine_repeat: $runs runs of $program, $parallel at a time, beside $load bus
 started=$(date +%s.%N)
 export exe work
 seq 1 "$runs" | xargs -P "$parallel" -I{} sh -c \
-  'cd "$(dirname "$exe")" && wine "$exe" >"$work/run-{}.log" 2>&1; echo $? >"$work/run-{}.status"'
+  'cd "$(dirname "$exe")" && setarch --addr-no-randomize wine "$exe" >"$work/run-{}.log" 2>&1; echo $? >"$work/run-{}.status"'
 took=$(echo "$(date +%s.%N) - $started" | bc)
 
 failed=0

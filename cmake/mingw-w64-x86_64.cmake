@@ -26,7 +26,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(LANXITONG_WINE NAMES wine wine64)
-if(LANXITONG_WINE)
+find_program(LANXITONG_SETARCH setarch)
+if(LANXITONG_WINE AND LANXITONG_SETARCH)
+  # With the address space laid out without randomisation: Debian's Wine has
+  # no preloader to reserve Windows's fixed addresses before the C library's
+  # mappings land, and a new process then failed now and then at its start
+  # ("failed to map the shared user data: c0000018", CreateProcessW error
+  # 1359: about one start in 10,000 under load). Children inherit the layout.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LANXITONG_SETARCH} --addr-no-randomize ${LANXITONG_WINE})
+elseif(LANXITONG_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LANXITONG_WINE})
 endif()
 
