@@ -4,12 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "settings/FileAccess.h"
-#include "settings/TemporaryNames.h"
 
 namespace fs = std::filesystem;
 
@@ -19,13 +20,17 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-// The temporary file's full path beside `target`.
+// The temporary file's full path beside `target`: "." + its name + "." + 16
+// hexadecimal digits + ".tmp"; CREATE_NEW settles a repeat.
 fs::path TemporaryPath(const fs::path& target, int attempt) {
-  const std::u8string name = target.filename().u8string();
-  const std::string temporary =
-      ScratchName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
-                  ScratchKind::kTemporary, attempt);
-  return target.parent_path() / fs::path(std::u8string(temporary.begin(), temporary.end()));
+  const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+  const unsigned long long x = static_cast<unsigned long long>(clock) ^
+                               static_cast<unsigned long long>(GetCurrentProcessId()) << 40 ^
+                               static_cast<unsigned long long>(attempt) * 0x9E3779B97F4A7C15u;
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", x);
+  return target.parent_path() /
+         (L"." + target.filename().wstring() + L"." + digits + L".tmp");
 }
 
 // The file a replacement must write: the one a symbolic link names, so that
@@ -135,7 +140,7 @@ bool WritableInPlace(const fs::path& target) {
 
 }  // namespace
 
-FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes, FolderRule) {
+FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes) {
   FileContent content;
   std::string& bytes = content.bytes;
   char buffer[64 * 1024];
@@ -163,9 +168,9 @@ FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes, FolderRule
   return content;
 }
 
-// The replacement.
-bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteStepHook& hook,
-                      FolderRule) {
+namespace {
+
+bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteStepHook& hook) {
   const auto step = [&](WriteStep s) { return !hook || hook(s); };
 
   const std::optional<fs::path> target = ReplacementTarget(path);
@@ -191,31 +196,14 @@ bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteS
   return file.RenameOver(*target);
 }
 
+}  // namespace
+
 bool UpdateFileWhole(const fs::path& path, std::size_t maxBytes, const FileChange& change,
-                     const WriteStepHook& hook, FolderRule rule) {
-  const FileContent content = ReadFileWhole(path, maxBytes, rule);
+                     const WriteStepHook& hook) {
+  const FileContent content = ReadFileWhole(path, maxBytes);
   if (content.outcome == ReadOutcome::kFailed) return false;
   const std::optional<std::string> updated = change(content);
-  return updated && ReplaceFileWhole(path, *updated, hook, rule);
+  return updated && ReplaceFileWhole(path, *updated, hook);
 }
-
-void RemoveLeftovers(const fs::path&, std::string_view) {
-  // Probe files are removed by the system when their handle closes; a
-  // temporary file left by a killed write stays hidden until removed by hand.
-}
-
-Ownership OwnershipOf(const fs::path& path) {
-  switch (Inspect(path)) {
-    case Existing::kNone:
-      return Ownership::kNoFile;
-    case Existing::kFile:
-      return Ownership::kUsers;
-    case Existing::kOther:
-      break;
-  }
-  return Ownership::kOther;
-}
-
-bool IsTrustedFile(const fs::path& path) { return Inspect(path) == Existing::kFile; }
 
 }  // namespace lanxitong::files
