@@ -107,7 +107,6 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    file_.Close();
     if (!name_.empty()) ::unlinkat(place_.folder.fd, name_.c_str(), 0);
   }
 
@@ -145,6 +144,8 @@ class TemporaryFile {
     return true;
   }
 
+  void Close() { file_.Close(); }
+
   bool Flush() {
 #ifdef __APPLE__
     if (::fcntl(file_.fd, F_FULLFSYNC) == 0) return true;  // fsync leaves the drive's cache
@@ -152,23 +153,19 @@ class TemporaryFile {
     return ::fsync(file_.fd) == 0;
   }
 
-  // Gives a nameless file a name, then closes it.
-  bool NameAndClose() {
-    if (name_.empty()) {
-      const std::string self = "/proc/self/fd/" + std::to_string(file_.fd);
-      const bool named = Link([&](const std::string& name) {
-        return ::linkat(AT_FDCWD, self.c_str(), place_.folder.fd, name.c_str(),
-                        AT_SYMLINK_FOLLOW) == 0;
-      });
-      if (!named) return false;
-    }
-    return file_.Close();
-  }
-
+  // Names a nameless file, then renames it to the place's name at once, so
+  // that a kill finds a name for it only in the moment between the two.
   // rename never follows a link at its target: whatever stands at the name is
   // replaced. With `mustBeFree` a file that appeared there since the check
   // is not replaced either, where the system can tell.
   bool RenameOver(bool mustBeFree) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.fd);
+    if (name_.empty() && !Link([&](const std::string& name) {
+          return ::linkat(AT_FDCWD, self.c_str(), place_.folder.fd, name.c_str(),
+                          AT_SYMLINK_FOLLOW) == 0;
+        })) {
+      return false;
+    }
     const int folder = place_.folder.fd;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (mustBeFree &&
@@ -235,11 +232,11 @@ bool ReplaceAt(const Place& place, const struct stat* existing, std::string_view
       !file.Write(bytes.substr(half))) {
     return false;
   }
-  if (!step(WriteStep::kFlush) || !file.Flush() || !file.NameAndClose()) return false;
-  if (!step(WriteStep::kRename) || !StillTheFileRead(place, existing) ||
-      !file.RenameOver(existing == nullptr)) {
+  if (!step(WriteStep::kFlush) || !file.Flush() || !step(WriteStep::kRename) ||
+      !StillTheFileRead(place, existing) || !file.RenameOver(existing == nullptr)) {
     return false;
   }
+  file.Close();  // flushed already: a late error changes nothing
   const int synced = ::fsync(place.folder.fd);  // the rename itself to the disk
   (void)synced;  // nothing to undo: the file already holds the new content
   return true;
