@@ -62,12 +62,14 @@ HttpFailure KindOf(const std::function<void()>& f) {
 }
 
 // Waits until the abandoned lookup's thread has written its answer into the
-// state it owns; under AddressSanitizer a write into freed memory fails here.
+// state it owns and ended: its copy of the resolver goes with it, after the
+// write, so the test's reference is the last. Under AddressSanitizer a write
+// into freed memory fails here.
 void LetTheAbandonedLookupEnd(const std::shared_ptr<HangingResolver>& resolver) {
   resolver->Release();
-  for (int i = 0; i < 500 && !resolver->returned; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 5000 && resolver.use_count() > 1; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(resolver->returned);
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(resolver.use_count(), 1);
 }
 
 TEST(NameLookup, DeadlineEndsTheWaitForAResolverThatNeverAnswers) {
