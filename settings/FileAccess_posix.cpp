@@ -100,107 +100,46 @@ std::string TemporaryName(const std::string& name, int attempt) {
   return "." + name + "." + digits + ".tmp";
 }
 
-// The new content, beside the file; removed on destruction unless renamed.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const Place& place) : place_(place) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (!name_.empty()) ::unlinkat(place_.folder.fd, name_.c_str(), 0);
+// The new content beside the file; its name is removed on destruction unless
+// it was renamed.
+struct Temporary {
+  const Place& place;
+  Descriptor file;
+  std::string name;
+  ~Temporary() {
+    if (!name.empty()) ::unlinkat(place.folder.fd, name.c_str(), 0);
   }
-
-  bool Create(mode_t mode) {
-#ifdef O_TMPFILE
-    // Nameless until it is complete (Name), so a killed write leaves nothing.
-    if (::access("/proc/self/fd", F_OK) == 0) {
-      file_ = Descriptor(::openat(place_.folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-      if (file_.fd >= 0) return true;
-    }
-#endif
-    return Link([&](const std::string& name) {
-      file_ = Descriptor(::openat(place_.folder.fd, name.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-      return file_.fd >= 0;
-    });
-  }
-
-  // The user's own file keeps its permissions; its group too where the user
-  // may give it that group, else the group's bits go.
-  void SetPermissions(const struct stat* existing) {
-    if (!existing) return;
-    const bool group = ::fchown(file_.fd, static_cast<uid_t>(-1), existing->st_gid) == 0;
-    const int changed = ::fchmod(file_.fd, existing->st_mode & (group ? 0777 : 0707));
-    (void)changed;  // on failure it keeps the owner's bits it was created with: narrower
-  }
-
-  bool Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(file_.fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  void Close() { file_.Close(); }
-
-  bool Flush() {
-#ifdef __APPLE__
-    if (::fcntl(file_.fd, F_FULLFSYNC) == 0) return true;  // fsync leaves the drive's cache
-#endif
-    return ::fsync(file_.fd) == 0;
-  }
-
-  // Names a nameless file, then renames it to the place's name at once, so
-  // that a kill finds a name for it only in the moment between the two.
-  // rename never follows a link at its target: whatever stands at the name is
-  // replaced. With `mustBeFree` a file that appeared there since the check
-  // is not replaced either, where the system can tell.
-  bool RenameOver(bool mustBeFree) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file_.fd);
-    if (name_.empty() && !Link([&](const std::string& name) {
-          return ::linkat(AT_FDCWD, self.c_str(), place_.folder.fd, name.c_str(),
-                          AT_SYMLINK_FOLLOW) == 0;
-        })) {
-      return false;
-    }
-    const int folder = place_.folder.fd;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (mustBeFree &&
-        ::renameat2(folder, name_.c_str(), folder, place_.name.c_str(), RENAME_NOREPLACE) == 0) {
-      name_.clear();
-      return true;
-    }
-    if (mustBeFree && errno != EINVAL && errno != ENOSYS) return false;
-#else
-    (void)mustBeFree;
-#endif
-    if (::renameat(folder, name_.c_str(), folder, place_.name.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  // Tries fresh names with `make` until one is free.
+  // Gives it a fresh name through `make` (which sets errno on failure).
   template <typename Make>
-  bool Link(const Make& make) {
+  bool Name(const Make& make) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      std::string name = TemporaryName(place_.name, attempt);
-      if (make(name)) {
-        name_ = std::move(name);
+      std::string fresh = TemporaryName(place.name, attempt);
+      if (make(fresh)) {
+        name = std::move(fresh);
         return true;
       }
       if (errno != EEXIST) return false;
     }
     return false;
   }
-
-  const Place& place_;
-  Descriptor file_;
-  std::string name_;
 };
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool Flush(int fd) {
+#ifdef __APPLE__
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return true;  // fsync leaves the drive's cache
+#endif
+  return ::fsync(fd) == 0;
+}
 
 // Is the file at the place still `expected` (nullptr: still no file), and may
 // it be written? Opening it for writing, without changing it, asks the system
@@ -217,26 +156,72 @@ bool StillTheFileRead(const Place& place, const struct stat* expected) {
          st.st_ino == expected->st_ino;
 }
 
+// rename never follows a link at its target: whatever stands at the name is
+// replaced. For a new file, one that appeared at the name since the check is
+// not replaced either, where the system can tell.
+bool RenameOver(const Place& place, const std::string& from, bool mustBeFree) {
+  const int folder = place.folder.fd;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (mustBeFree) {
+    if (::renameat2(folder, from.c_str(), folder, place.name.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
+#else
+  (void)mustBeFree;
+#endif
+  return ::renameat(folder, from.c_str(), folder, place.name.c_str()) == 0;
+}
+
 bool ReplaceAt(const Place& place, const struct stat* existing, std::string_view bytes,
                const WriteStepHook& hook) {
   const auto step = [&](WriteStep s) { return !hook || hook(s); };
   if (!step(WriteStep::kCreateTemporary)) return false;
-  TemporaryFile file(place);
-  if (!file.Create(existing ? existing->st_mode & S_IRWXU : 0600) ||
-      !step(WriteStep::kSetPermissions)) {
+  // Never wider than the final file: the owner's bits until they are set.
+  const mode_t mode = existing ? existing->st_mode & S_IRWXU : 0600;
+  Temporary temporary{place, Descriptor(), {}};
+#ifdef O_TMPFILE
+  // Nameless until it is complete, so that a killed write leaves nothing.
+  if (::access("/proc/self/fd", F_OK) == 0) {
+    temporary.file =
+        Descriptor(::openat(place.folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  }
+#endif
+  const bool nameless = temporary.file.fd >= 0;
+  if (!nameless && !temporary.Name([&](const std::string& name) {
+        temporary.file =
+            Descriptor(::openat(place.folder.fd, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        return temporary.file.fd >= 0;
+      })) {
     return false;
   }
-  file.SetPermissions(existing);
+  const int fd = temporary.file.fd;
+  if (!step(WriteStep::kSetPermissions)) return false;
+  if (existing) {
+    // The file's permissions; the group's bits only where it keeps its group.
+    const bool group = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid) == 0;
+    const int changed = ::fchmod(fd, existing->st_mode & (group ? 0777 : 0707));
+    (void)changed;  // on failure it keeps the owner's bits: narrower
+  }
   const std::size_t half = bytes.size() / 2;
-  if (!file.Write(bytes.substr(0, half)) || !step(WriteStep::kWriteHalf) ||
-      !file.Write(bytes.substr(half))) {
+  if (!WriteAll(fd, bytes.substr(0, half)) || !step(WriteStep::kWriteHalf) ||
+      !WriteAll(fd, bytes.substr(half)) || !step(WriteStep::kFlush) || !Flush(fd) ||
+      !step(WriteStep::kRename) || !StillTheFileRead(place, existing)) {
     return false;
   }
-  if (!step(WriteStep::kFlush) || !file.Flush() || !step(WriteStep::kRename) ||
-      !StillTheFileRead(place, existing) || !file.RenameOver(existing == nullptr)) {
+  // A nameless file gets its name right before the rename: a kill finds it
+  // named only between the two, and then whole.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (nameless && !temporary.Name([&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), place.folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) ==
+               0;
+      })) {
     return false;
   }
-  file.Close();  // flushed already: a late error changes nothing
+  if (!RenameOver(place, temporary.name, existing == nullptr)) return false;
+  temporary.name.clear();
   const int synced = ::fsync(place.folder.fd);  // the rename itself to the disk
   (void)synced;  // nothing to undo: the file already holds the new content
   return true;
@@ -259,8 +244,8 @@ bool UpdateFileWhole(const fs::path& path, std::size_t maxBytes, const FileChang
   const FileContent content = ReadAt(*place, maxBytes, st);
   if (content.outcome == ReadOutcome::kFailed) return false;
   const std::optional<std::string> updated = change(content);
-  return updated && ReplaceAt(*place, content.outcome == ReadOutcome::kRead ? &st : nullptr,
-                              *updated, hook);
+  return updated &&
+         ReplaceAt(*place, content.outcome == ReadOutcome::kRead ? &st : nullptr, *updated, hook);
 }
 
 bool IsSafeFolderForWriting(const fs::path& folder) {

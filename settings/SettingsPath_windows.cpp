@@ -57,9 +57,9 @@ std::optional<std::filesystem::path> UserSettingsFolder() {
 bool MayKeepSettingsIn(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
     const std::filesystem::path probe =
-        folder / (L".Config.ini." + std::to_wstring(GetTickCount64()) + L"." +
-                  std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt) +
-                  L".probe");
+        folder /
+        (L".Config.ini." + std::to_wstring(GetTickCount64()) + L"." +
+         std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt) + L".probe");
     // Removed by the system when the handle closes, even if this process dies.
     const HANDLE file = CreateFileW(
         probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -261,8 +261,8 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   fs::remove_all(folder, error);
-  const bool ok = torn == 0 && tornLeftovers == 0 && killedInsideWrite > 0 &&
-                  kills >= wantKills && writes >= wantWrites;
+  const bool ok = torn == 0 && tornLeftovers == 0 && killedInsideWrite > 0 && kills >= wantKills &&
+                  writes >= wantWrites;
   if (!ok) std::fprintf(stderr, "\nFAILED\n");
   return ok ? 0 : 1;
 }

@@ -211,8 +211,8 @@ TEST(FileTrust, RefusedSwapIsTheUsualWriteError) {
 TEST(FileTrust, SafeFolderRule) {
   struct Case {
     const char* name;
-    mode_t mode;              // of the folder that holds the file
-    bool strangersFolder;     // that folder is another user's (needs root)
+    mode_t mode;           // of the folder that holds the file
+    bool strangersFolder;  // that folder is another user's (needs root)
     bool safe;
   };
   const Case cases[] = {

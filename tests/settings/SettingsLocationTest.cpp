@@ -106,7 +106,8 @@ TEST(SettingsLocation, SafeFolderRule) {
       {"group-writable 0775", P::owner_all | P::group_all | P::others_read | P::others_exec, false},
       {"writable by others 0707", P::owner_all | P::others_all, false},
       {"sticky 01755",
-       P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec | P::sticky_bit,
+       P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec |
+           P::sticky_bit,
        false},
       {"sticky and world-writable 01777", P::all | P::sticky_bit, false},
   };

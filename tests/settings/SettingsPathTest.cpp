@@ -56,8 +56,8 @@ TEST(SettingsPath, CurrentDirectoryPlaysNoPart) {
   EXPECT_EQ(after, before);
   // (The same folder however the build wrote its path: under Wine the build
   // machine's /path is Z:\path.)
-  EXPECT_TRUE(fs::equivalent(after.parent_path(),
-                             fs::path(LANXITONG_TEST_EXECUTABLE).parent_path()))
+  EXPECT_TRUE(
+      fs::equivalent(after.parent_path(), fs::path(LANXITONG_TEST_EXECUTABLE).parent_path()))
       << after;
   EXPECT_EQ(after.filename(), fs::path("Config.ini"));
 }

@@ -274,8 +274,8 @@ TEST_F(WindowsSettings, FailedReplacementLosesNothing) {
        {files::WriteStep::kCreateTemporary, files::WriteStep::kSetPermissions,
         files::WriteStep::kWriteHalf, files::WriteStep::kFlush, files::WriteStep::kRename}) {
     WriteBytes(file, before);
-    const bool written = ReplaceWhole(
-        file, std::string(4096, 'x'), [failing](files::WriteStep step) { return step != failing; });
+    const bool written = ReplaceWhole(file, std::string(4096, 'x'),
+                                      [failing](files::WriteStep step) { return step != failing; });
     EXPECT_FALSE(written) << static_cast<int>(failing);
     EXPECT_EQ(ReadBytes(file), before) << static_cast<int>(failing);
     std::size_t entries = 0;

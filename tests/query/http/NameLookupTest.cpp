@@ -75,8 +75,9 @@ void LetTheAbandonedLookupEnd(const std::shared_ptr<HangingResolver>& resolver) 
 TEST(NameLookup, DeadlineEndsTheWaitForAResolverThatNeverAnswers) {
   auto resolver = std::make_shared<HangingResolver>();
   const auto start = Clock::now();
-  EXPECT_EQ(KindOf([&] { LookUpWithin(Hanging(resolver), "query.example", start + 200ms, nullptr); }),
-            HttpFailure::kTimeout);
+  EXPECT_EQ(
+      KindOf([&] { LookUpWithin(Hanging(resolver), "query.example", start + 200ms, nullptr); }),
+      HttpFailure::kTimeout);
   EXPECT_GE(Clock::now() - start, 200ms);
   EXPECT_LT(Clock::now() - start, 10s);
   EXPECT_EQ(resolver->calls, 1);
@@ -151,12 +152,11 @@ TEST(NameLookup, ExchangeConnectsToTheAddressLookedUp) {
   test::ScriptedServer server(
       test::ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
   const HttpEndpoint endpoint{"query.example", server.Port()};
-  const HttpReply reply =
-      ExchangeHttp(endpoint, BuildGetRequest("/", endpoint), HttpLimits{}, nullptr,
-                   [](const std::string& host) {
-                     EXPECT_EQ(host, "query.example");
-                     return std::string("127.0.0.1");
-                   });
+  const HttpReply reply = ExchangeHttp(endpoint, BuildGetRequest("/", endpoint), HttpLimits{},
+                                       nullptr, [](const std::string& host) {
+                                         EXPECT_EQ(host, "query.example");
+                                         return std::string("127.0.0.1");
+                                       });
   EXPECT_EQ(reply.body, "ok");
 }
 
