@@ -41,10 +41,6 @@ SettingsLocation SettingsLocationFor(
   return {file, file};
 }
 
-SettingsLocation DecideSettingsLocation() {
-  return DecideSettingsLocation(InstalledProgramFolder());
-}
-
 SettingsLocation DecideSettingsLocation(const std::filesystem::path& installedProgramFolder) {
   return SettingsLocationFor({ExecutablePath(), UserSettingsFolder(), installedProgramFolder});
 }

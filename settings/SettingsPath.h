@@ -44,7 +44,7 @@ std::filesystem::path InstalledProgramFolder();
 bool MayKeepSettingsIn(const std::filesystem::path& folder);
 
 // The settings file of one run: the file the window starts from and the file
-// each query writes (the same file here; the window keeps them apart).
+// each query writes (the same file; the window's tests give two).
 struct SettingsLocation {
   std::filesystem::path readPath;
   std::filesystem::path writePath;
@@ -67,8 +67,8 @@ SettingsLocation SettingsLocationFor(
     const std::function<bool(const std::filesystem::path&)>& mayKeepIn = MayKeepSettingsIn);
 
 // The decision for this run; tests give another folder for the installed one.
-SettingsLocation DecideSettingsLocation();
-SettingsLocation DecideSettingsLocation(const std::filesystem::path& installedProgramFolder);
+SettingsLocation DecideSettingsLocation(
+    const std::filesystem::path& installedProgramFolder = InstalledProgramFolder());
 
 // Creates the folder of `location.writePath` when it is missing (with its
 // missing parents, mode 0700 on Unix as the XDG base directory rules ask) and
