@@ -43,8 +43,9 @@ const std::string kOk = "HTTP/1.1 200 OK\r\n";
 // 350 MB (the page text, held by the query through the extraction; the record
 // without the cell colour attribute, then with its line breaks; its UTF-8 copy
 // for the tag removal; the answer). The query runs in a child process, forked
-// before the page is made here; it gives back the memory that it inherited unused and resets its
-// peak resident set before the query, so that the figure is the query's own.
+// before the page is made here; it gives back the memory that it inherited
+// unused and resets its peak resident set before the query, so that the
+// figure is the query's own.
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMeasuresMemory = false;  // the sanitizer's own memory swamps the figure
