@@ -142,6 +142,8 @@ TEST(FileTrust, NameChangedBetweenReadAndReplacement) {
       const fs::path& root = folder.Path();
       fs::create_directory(root / "a");
       fs::create_directory(root / "b");
+      Chmod(root / "a", 0755);  // folders the rule allows, whatever the umask
+      Chmod(root / "b", 0755);
       fs::create_directory_symlink("a", root / "app");
       if (swap.fileAtStart) test::WriteBytes(root / "a/Config.ini", kContent);
       test::WriteBytes(root / "b/Config.ini", kVictim);
@@ -232,6 +234,7 @@ TEST(FileTrust, SafeFolderRule) {
       const fs::path folder = top.Path() / "folder", own = top.Path() / "own";
       fs::create_directory(folder);
       fs::create_directory(own);
+      Chmod(own, 0755);
       const fs::path file = folder / "Config.ini";
       test::WriteBytes(file, kContent);
       if (c.strangersFolder) Chown(folder, kStranger, kStranger);
