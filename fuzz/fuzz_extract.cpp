@@ -84,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::u16string> answer = lanxitong::ExtractCardResult(page);
   Check(answer.has_value() == (page.find(u"返回首页") != std::u16string::npos));
   Check(answer == reference::ExtractCardResult(page));
-  Check(lanxitong::ExtractCardResultReleasingPage(std::u16string(page)) == answer);
   if (answer) {
     Check(answer->size() <= page.size() + page.size() / 2);
     Check(lanxitong::StripTags(*answer) == *answer);

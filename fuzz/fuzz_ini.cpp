@@ -39,6 +39,9 @@ fs::path MakeFolder() {
   do {
     path = base / ("lanxitong-fuzz-ini-" + std::to_string(random()));
   } while (!fs::create_directory(path));
+  // The user's own and nobody else's, whatever the umask, as the settings
+  // file's folder must be.
+  fs::permissions(path, fs::perms::owner_all);
   return path;
 }
 

@@ -28,14 +28,6 @@ QueryServer QueryServerAt(const QueryEndpoint& endpoint) {
   return QueryServer{endpoint, isBuiltIn && builtIn.demonstration};
 }
 
-std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText) {
-  return QueryCard(cardNumberText, BuiltInQueryServer().endpoint);
-}
-
-std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel) {
-  return QueryCard(cardNumberText, BuiltInQueryServer().endpoint, {}, &cancel);
-}
-
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
                                         const QueryEndpoint& endpoint, const QueryLimits& limits,
                                         QueryCancel* cancel) {
@@ -45,13 +37,11 @@ std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
   {
     // The reply's bytes are let go as soon as the page text is made, before
     // the extraction, so that only one of the two large copies outlives this
-    // step. (Assigning an empty string would keep the body's buffer.) The
-    // extraction in turn lets the page go once it has its own copy of the
-    // record.
+    // step. (Assigning an empty string would keep the body's buffer.)
     const HttpReply reply = ExchangeHttp(endpoint, request, limits, cancel);
     page = DecodePage(reply.contentType, reply.body);
   }
-  return ExtractCardResultReleasingPage(std::move(page));
+  return ExtractCardResult(page);
 }
 
 }  // namespace lanxitong

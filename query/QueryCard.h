@@ -35,17 +35,12 @@ QueryServer BuiltInQueryServer();
 // its endpoint, else another server.
 QueryServer QueryServerAt(const QueryEndpoint& endpoint);
 
-// Asks the built-in query server for the card and answers what
-// ExtractCardResult answers for its page. Throws QueryError (or std::bad_alloc)
-// on any failure; DescribeFailure tells its kind.
-std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText);
-
-// The same, abandoned with QueryError (kind HttpFailure::kCancelled) soon after
-// cancel.Cancel() is called from another thread.
-std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText, QueryCancel& cancel);
-
-// The same query against another endpoint and with other bounds, and
-// cancellable when `cancel` is given.
+// Asks the query server at `endpoint` (BuiltInQueryServer() for this build's)
+// for the card, within `limits`, and answers what ExtractCardResult answers
+// for its page. Throws QueryError (or std::bad_alloc) on any failure;
+// DescribeFailure tells its kind. Abandoned with QueryError (kind
+// HttpFailure::kCancelled) soon after cancel->Cancel() is called from another
+// thread, when `cancel` is given.
 std::optional<std::u16string> QueryCard(std::u16string_view cardNumberText,
                                         const QueryEndpoint& endpoint,
                                         const QueryLimits& limits = {},

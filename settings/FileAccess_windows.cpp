@@ -4,12 +4,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
+#include <chrono>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "settings/FileAccess.h"
-#include "settings/TemporaryNames.h"
 
 namespace fs = std::filesystem;
 
@@ -18,204 +18,139 @@ namespace lanxitong::files {
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-// The temporary file's full path beside `target`.
-fs::path TemporaryPath(const fs::path& target, int attempt) {
-  const std::u8string name = target.filename().u8string();
-  const std::string temporary =
-      ScratchName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
-                  ScratchKind::kTemporary, attempt);
-  return target.parent_path() / fs::path(std::u8string(temporary.begin(), temporary.end()));
-}
-
-// The file a replacement must write: the one a symbolic link names, so that
-// the link stays a link; nullopt for a link that leads nowhere.
-std::optional<fs::path> ReplacementTarget(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
-  fs::path target = fs::canonical(path, error);
-  if (error) return std::nullopt;
-  return target;
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 struct Handle {
   HANDLE h = INVALID_HANDLE_VALUE;
-  Handle() = default;
   explicit Handle(HANDLE handle) : h(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   ~Handle() { Close(); }
   bool Valid() const { return h != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    if (!Valid()) return true;
-    const bool ok = CloseHandle(h) != 0;
-    h = INVALID_HANDLE_VALUE;
-    return ok;
+  bool Close() { return !Valid() || CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE)) != 0; }
+};
+
+HANDLE Open(const fs::path& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+// "." + the target's name + "." + 16 hexadecimal digits + ".tmp", beside it;
+// CREATE_NEW settles a repeat.
+fs::path TemporaryPath(const fs::path& target, int attempt) {
+  const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+  const unsigned long long x = static_cast<unsigned long long>(clock) ^
+                               static_cast<unsigned long long>(GetCurrentProcessId()) << 40 ^
+                               static_cast<unsigned long long>(attempt) * 0x9E3779B97F4A7C15u;
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", x);
+  return target.parent_path() / (L"." + target.filename().wstring() + L"." + digits + L".tmp");
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// The temporary file, removed on destruction unless it was renamed. It takes
+// the folder's inherited security, as a file the program created there would.
+struct Temporary {
+  fs::path path;
+  Handle file{INVALID_HANDLE_VALUE};
+  ~Temporary() {
+    file.Close();
+    if (!path.empty()) DeleteFileW(path.c_str());
   }
 };
 
-// The temporary file: open for writing, removed on destruction unless kept.
-// It takes the folder's inherited security, as a file the program created
-// there would.
-class TemporaryFile {
- public:
-  bool Create(const fs::path& target) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      fs::path name = TemporaryPath(target, attempt);
-      HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
-        file_.h = h;
-        path_ = std::move(name);
-        return true;
-      }
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-    }
+bool Replace(const fs::path& path, std::string_view bytes, const WriteStepHook& hook) {
+  const auto step = [&](WriteStep s) { return !hook || hook(s); };
+  // Through a link, the file it names is replaced and the link stays.
+  std::error_code error;
+  fs::path target = path;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    target = fs::canonical(path, error);
+    if (error) return false;  // a link that leads nowhere
+  }
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+  const bool existing = attributes != INVALID_FILE_ATTRIBUTES;
+  if (existing ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+               : missing != ERROR_FILE_NOT_FOUND && missing != ERROR_PATH_NOT_FOUND) {
     return false;
   }
 
-  bool Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      DWORD written = 0;
-      if (!WriteFile(file_.h, bytes.data(), chunk, &written, nullptr) || written == 0) {
-        return false;
-      }
-      bytes.remove_prefix(written);
-    }
-    return true;
-  }
-
-  bool Flush() { return FlushFileBuffers(file_.h) != 0; }
-  bool Close() { return file_.Close(); }
-
-  // MOVEFILE_WRITE_THROUGH waits until the rename is on the disk.
-  bool RenameOver(const fs::path& target) {
-    if (!MoveFileExW(path_.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!step(WriteStep::kCreateTemporary)) return false;
+  Temporary temporary;
+  for (int attempt = 0; attempt < kNameAttempts && !temporary.file.Valid(); ++attempt) {
+    fs::path name = TemporaryPath(target, attempt);
+    temporary.file.h = Open(name, GENERIC_WRITE, 0, CREATE_NEW);
+    if (temporary.file.Valid()) temporary.path = std::move(name);
+    if (!temporary.file.Valid() && GetLastError() != ERROR_FILE_EXISTS &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
       return false;
     }
-    path_.clear();
-    return true;
   }
-
-  ~TemporaryFile() {
-    file_.Close();
-    if (!path_.empty()) DeleteFileW(path_.c_str());
+  if (!temporary.file.Valid() || !step(WriteStep::kSetPermissions)) return false;
+  const std::size_t half = bytes.size() / 2;
+  if (!WriteAll(temporary.file.h, bytes.substr(0, half)) || !step(WriteStep::kWriteHalf) ||
+      !WriteAll(temporary.file.h, bytes.substr(half)) || !step(WriteStep::kFlush) ||
+      !FlushFileBuffers(temporary.file.h) || !temporary.file.Close() || !step(WriteStep::kRename)) {
+    return false;
   }
-
- private:
-  Handle file_;
-  fs::path path_;
-};
-
-enum class Existing { kNone, kFile, kOther };
-
-Existing Inspect(const fs::path& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Existing::kNone
-                                                                          : Existing::kOther;
+  // A rename could replace a file that may not be written; refuse as writing
+  // in place would: a read-only file, or one another program holds without
+  // sharing it for writing.
+  if (existing && ((GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0 ||
+                   !Handle(Open(target, GENERIC_WRITE, kShareAll, OPEN_EXISTING)).Valid())) {
+    return false;
   }
-  return attributes & FILE_ATTRIBUTE_DIRECTORY ? Existing::kOther : Existing::kFile;
-}
-
-// Would writing the file in place be allowed? Not when it is read-only, nor
-// when another program holds it without sharing it for writing.
-bool WritableInPlace(const fs::path& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || attributes & FILE_ATTRIBUTE_READONLY) return false;
-  Handle h(CreateFileW(target.c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return h.Valid();
+  // MOVEFILE_WRITE_THROUGH waits until the rename is on the disk.
+  if (!MoveFileExW(temporary.path.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  temporary.path.clear();
+  return true;
 }
 
 }  // namespace
 
-FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes, FolderRule) {
+FileContent ReadFileWhole(const fs::path& path, std::size_t maxBytes) {
   FileContent content;
-  std::string& bytes = content.bytes;
-  char buffer[64 * 1024];
-  Handle h(CreateFileW(path.c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.Valid()) {
+  Handle file(Open(path, GENERIC_READ, kShareAll, OPEN_EXISTING));
+  if (!file.Valid()) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) content.outcome = ReadOutcome::kMissing;
     return content;
   }
   LARGE_INTEGER size{};
-  if (GetFileType(h.h) != FILE_TYPE_DISK || !GetFileSizeEx(h.h, &size) || size.QuadPart < 0 ||
+  if (GetFileType(file.h) != FILE_TYPE_DISK || !GetFileSizeEx(file.h, &size) || size.QuadPart < 0 ||
       static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
     return content;
   }
-  bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buffer[64 * 1024];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(h.h, buffer, sizeof buffer, &got, nullptr)) return {};
+    if (!ReadFile(file.h, buffer, sizeof buffer, &got, nullptr)) return {};
     if (got == 0) break;
-    if (got > maxBytes - bytes.size()) return {};
-    bytes.append(buffer, got);
+    if (got > maxBytes - content.bytes.size()) return {};
+    content.bytes.append(buffer, got);
   }
   content.outcome = ReadOutcome::kRead;
   return content;
 }
 
-// The replacement.
-bool ReplaceFileWhole(const fs::path& path, std::string_view bytes, const WriteStepHook& hook,
-                      FolderRule) {
-  const auto step = [&](WriteStep s) { return !hook || hook(s); };
-
-  const std::optional<fs::path> target = ReplacementTarget(path);
-  if (!target) return false;
-  const Existing existing = Inspect(*target);
-  if (existing == Existing::kOther) return false;
-
-  if (!step(WriteStep::kCreateTemporary)) return false;
-  TemporaryFile file;
-  if (!file.Create(*target) || !step(WriteStep::kSetPermissions)) return false;
-
-  const std::size_t half = bytes.size() / 2;
-  if (!file.Write(bytes.substr(0, half)) || !step(WriteStep::kWriteHalf) ||
-      !file.Write(bytes.substr(half))) {
-    return false;
-  }
-  if (!step(WriteStep::kFlush) || !file.Flush() || !file.Close()) return false;
-
-  // A rename could replace a file that may not be written; refuse as writing
-  // in place would.
-  if (!step(WriteStep::kRename)) return false;
-  if (existing == Existing::kFile && !WritableInPlace(*target)) return false;
-  return file.RenameOver(*target);
-}
-
 bool UpdateFileWhole(const fs::path& path, std::size_t maxBytes, const FileChange& change,
-                     const WriteStepHook& hook, FolderRule rule) {
-  const FileContent content = ReadFileWhole(path, maxBytes, rule);
+                     const WriteStepHook& hook) {
+  const FileContent content = ReadFileWhole(path, maxBytes);
   if (content.outcome == ReadOutcome::kFailed) return false;
   const std::optional<std::string> updated = change(content);
-  return updated && ReplaceFileWhole(path, *updated, hook, rule);
+  return updated && Replace(path, *updated, hook);
 }
-
-void RemoveLeftovers(const fs::path&, std::string_view) {
-  // Probe files are removed by the system when their handle closes; a
-  // temporary file left by a killed write stays hidden until removed by hand.
-}
-
-Ownership OwnershipOf(const fs::path& path) {
-  switch (Inspect(path)) {
-    case Existing::kNone:
-      return Ownership::kNoFile;
-    case Existing::kFile:
-      return Ownership::kUsers;
-    case Existing::kOther:
-      break;
-  }
-  return Ownership::kOther;
-}
-
-bool IsTrustedFile(const fs::path& path) { return Inspect(path) == Existing::kFile; }
 
 }  // namespace lanxitong::files

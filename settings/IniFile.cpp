@@ -5,7 +5,6 @@
 
 #include "settings/FileAccess.h"
 #include "settings/IniText.h"
-#include "settings/SettingsPath.h"
 
 namespace lanxitong {
 
@@ -34,17 +33,13 @@ std::string Utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-IniFile::IniFile(std::filesystem::path fileName)
-    : IniFile(fileName, SettingsFolderRule(fileName)) {}
-
-IniFile::IniFile(std::filesystem::path fileName, files::FolderRule folderRule)
-    : fileName_(std::move(fileName)), folderRule_(folderRule) {}
+IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
 std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view ident,
                                    std::u16string_view defaultValue) const {
   std::optional<std::u16string> value;
   try {
-    const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes, folderRule_);
+    const files::FileContent content = files::ReadFileWhole(fileName_, MaxFileBytes);
     if (content.outcome == files::ReadOutcome::kRead) {
       value = ini::FindValue(content.bytes, section, ident);
     }
@@ -68,8 +63,7 @@ void IniFile::WriteString(std::u16string_view section, std::u16string_view ident
           // A file grown past the limit could no longer be read back.
           if (updated && updated->size() > MaxFileBytes) return std::nullopt;
           return updated;
-        },
-        {}, folderRule_);
+        });
   } catch (const std::exception&) {
     written = false;
   }

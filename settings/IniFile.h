@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "settings/FileAccess.h"
-
 namespace lanxitong {
 
 // Raised when a value cannot be written; the message is
@@ -18,14 +16,10 @@ class SettingsWriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Bound to one file name. Holds nothing but that name and the rule for its
-// folder: every read and every write goes to the file itself, and no file is
-// kept open between calls.
-//
-// The file in the user's settings folder is read and written only while that
-// folder is the user's own and no one else may write it (SettingsFolderRule):
-// a folder of that name that someone else made first, or opened to others,
-// reads as no file and refuses every write.
+// Bound to one file name. Holds nothing but that name: every read and every
+// write goes to the file itself, and no file is kept open between calls. On
+// POSIX the file's folder must meet the safe-folder rule (FileAccess.h), or
+// the file reads as missing and refuses every write.
 //
 // The file may be UTF-8 (with or without a byte order mark), UTF-16 with a
 // byte order mark, or GBK; a write keeps its encoding, and a new file is
@@ -40,9 +34,7 @@ class IniFile {
   // The longest answer of ReadString, in UTF-16 code units.
   static constexpr std::size_t MaxValueLength = 2047;
 
-  // The folder rule is SettingsFolderRule(fileName).
   explicit IniFile(std::filesystem::path fileName);
-  IniFile(std::filesystem::path fileName, files::FolderRule folderRule);
 
   const std::filesystem::path& FileName() const { return fileName_; }
 
@@ -71,7 +63,6 @@ class IniFile {
 
  private:
   std::filesystem::path fileName_;
-  files::FolderRule folderRule_;
 };
 
 }  // namespace lanxitong

@@ -1,9 +1,8 @@
 // The settings location on macOS: the executable from dyld, the user's
-// settings folder under ~/Library/Preferences, no system start values.
+// settings folder under ~/Library/Preferences.
 #include <mach-o/dyld.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include <system_error>
 
 #include "settings/SettingsPath.h"
-#include "settings/SettingsPathNames.h"
 #include "settings/SettingsPath_posix.h"
 
 namespace lanxitong {
@@ -37,9 +35,7 @@ std::filesystem::path ExecutablePath() {
 std::optional<std::filesystem::path> UserSettingsFolder() {
   const auto home = settings_posix::HomeFolder();
   if (!home) return std::nullopt;
-  return *home / "Library" / "Preferences" / settings_names::kProgramFolder;
+  return *home / "Library" / "Preferences" / kProgramFolder;
 }
-
-std::vector<std::filesystem::path> SystemSettingsFiles() { return {}; }
 
 }  // namespace lanxitong

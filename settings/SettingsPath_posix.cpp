@@ -1,32 +1,33 @@
-// The settings location on POSIX systems: the home folder, the probe of a
-// folder, and the making of the user's settings folder.
+// The settings location on POSIX systems: the home folder, the safe-folder
+// rule for a portable copy's folder, and the making of the user's folder.
 #include "settings/SettingsPath_posix.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
+
+#include <lanxitong/BuildSettings.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
-#include <lanxitong/BuildSettings.h>
-
-#include "settings/PathWalk_posix.h"
+#include "settings/FileAccess.h"
 #include "settings/SettingsPath.h"
-#include "settings/SettingsPathNames.h"
-#include "settings/TemporaryNames.h"
 
 namespace lanxitong {
 
 namespace {
 
-constexpr int kProbeAttempts = 16;
+// Enough to walk a folder that the user may search but not list.
+#ifdef O_PATH
+constexpr int kWalk = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kWalk = kWalk;
+#endif
 
 }  // namespace
 
@@ -40,7 +41,7 @@ std::optional<std::filesystem::path> AbsoluteFromEnvironment(const char* name) {
 
 std::optional<std::filesystem::path> HomeFolder() {
   if (auto home = AbsoluteFromEnvironment("HOME")) return home;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
@@ -53,48 +54,30 @@ std::optional<std::filesystem::path> HomeFolder() {
 
 }  // namespace settings_posix
 
-bool CanCreateFileIn(const std::filesystem::path& folder) {
-  using settings_names::kSettingsFileName;
-  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
-    const std::string name =
-        files::ScratchName(kSettingsFileName, files::ScratchKind::kProbe, attempt);
-    const std::filesystem::path probe = folder / name;
-    const int fd =
-        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(probe.c_str());
-      files::RemoveLeftovers(folder, kSettingsFileName);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+bool MayKeepSettingsIn(const std::filesystem::path& folder) {
+  return files::IsSafeFolderForWriting(folder);
 }
 
 std::filesystem::path PrepareSettingsWrite(const SettingsLocation& location) {
   const std::filesystem::path folder = location.writePath.parent_path();
-  if (folder.empty()) return location.writePath;
   std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return location.writePath;
-  // Each missing folder from the top down, mode 0700 as the XDG base
-  // directory rules ask for a folder they make, and only in a folder of the
-  // user's own, held open from the check to the making.
-  files::Descriptor parent(
-      ::open(folder.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return location.writePath;
+  // Each missing folder from the top down, mode 0700, and only in a folder of
+  // the user's own, held open from the check to the making.
+  int parent = ::open(folder.is_absolute() ? "/" : ".", kWalk);
   for (const auto& part : folder.relative_path()) {
-    if (parent.fd < 0) break;
+    if (parent < 0) break;
     const std::string name = part.native();
-    if (name.empty()) continue;
-    files::Descriptor next(::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (next.fd < 0 && errno == ENOENT) {
-      struct stat st {};
-      if (::fstat(parent.fd, &st) != 0 || st.st_uid != ::geteuid()) break;
-      if (::mkdirat(parent.fd, name.c_str(), 0700) != 0 && errno != EEXIST) break;
-      next = files::Descriptor(::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int next = ::openat(parent, name.c_str(), kWalk);
+    struct stat st {};
+    if (next < 0 && errno == ENOENT && ::fstat(parent, &st) == 0 && st.st_uid == ::geteuid() &&
+        (::mkdirat(parent, name.c_str(), 0700) == 0 || errno == EEXIST)) {
+      next = ::openat(parent, name.c_str(), kWalk);
     }
-    parent = std::move(next);
+    ::close(parent);
+    parent = next;
   }
+  if (parent >= 0) ::close(parent);
   return location.writePath;
 }
 

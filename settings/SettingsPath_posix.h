@@ -6,8 +6,8 @@
 
 namespace lanxitong::settings_posix {
 
-// A variable's value when it is set to an absolute path; the XDG base
-// directory rules say to ignore a relative one.
+// A variable's value when it is an absolute path; the XDG base directory
+// rules ignore a relative one.
 std::optional<std::filesystem::path> AbsoluteFromEnvironment(const char* name);
 
 // $HOME, else the home folder of the user's account.

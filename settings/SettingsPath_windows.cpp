@@ -1,6 +1,6 @@
 // The settings location on Windows: the executable from the module, the
-// user's settings folder under %APPDATA%, no system start values; the probe
-// and the making of the folder with the Windows calls.
+// user's settings folder under %APPDATA%; the probe and the making of the
+// folder with the Windows calls.
 #include <windows.h>
 
 #include <lanxitong/BuildSettings.h>
@@ -11,8 +11,6 @@
 #include <system_error>
 
 #include "settings/SettingsPath.h"
-#include "settings/SettingsPathNames.h"
-#include "settings/TemporaryNames.h"
 
 namespace lanxitong {
 
@@ -53,16 +51,15 @@ std::optional<std::filesystem::path> UserSettingsFolder() {
   if (appData == nullptr || appData[0] == L'\0') return std::nullopt;
   const std::filesystem::path folder(appData);
   if (!folder.is_absolute()) return std::nullopt;
-  return folder / settings_names::kProgramFolder;
+  return folder / kProgramFolder;
 }
 
-std::vector<std::filesystem::path> SystemSettingsFiles() { return {}; }
-
-bool CanCreateFileIn(const std::filesystem::path& folder) {
+bool MayKeepSettingsIn(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
-    const std::string name =
-        files::ScratchName(settings_names::kSettingsFileName, files::ScratchKind::kProbe, attempt);
-    const std::filesystem::path probe = folder / name;
+    const std::filesystem::path probe =
+        folder /
+        (L".Config.ini." + std::to_wstring(GetTickCount64()) + L"." +
+         std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt) + L".probe");
     // Removed by the system when the handle closes, even if this process dies.
     const HANDLE file = CreateFileW(
         probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

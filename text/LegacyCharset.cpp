@@ -6,8 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "text/HugePages.h"
-
 namespace lanxitong {
 
 namespace {
@@ -79,7 +77,7 @@ std::u16string LegacyCharset::Decode(std::string_view bytes) {
   // large page. Most charsets give at most one code unit per byte, so the
   // byte count is room enough; the few that give more grow the text as they go.
   std::u16string text;
-  ReserveLarge(text, bytes.size());
+  text.reserve(bytes.size());
   UChar piece[kPiece];
   const char* source = bytes.data();
   const char* const sourceLimit = bytes.data() + bytes.size();

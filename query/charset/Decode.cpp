@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "text/HugePages.h"
 #include "text/LegacyCharset.h"
 
 namespace lanxitong::charset {
@@ -17,7 +16,7 @@ constexpr std::size_t kDecodePiece = 16 * 1024;
 template <typename Map>
 std::u16string DecodeEachByte(std::string_view bytes, Map map) {
   std::u16string text;
-  ReserveLarge(text, bytes.size());
+  text.reserve(bytes.size());
   char16_t piece[kDecodePiece];
   while (!bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), kDecodePiece);

@@ -38,7 +38,7 @@ std::u16string ReplaceAllFrom(std::u16string_view text, std::u16string_view oldT
   std::size_t room = text.size();
   if (newText.size() > oldText.size()) {
     std::size_t occurrences = 0;
-    for (std::size_t k = first; k != npos; k = Search(text, oldText, k + oldText.size())) {
+    for (std::size_t k = first; k != npos; k = text.find(oldText, k + oldText.size())) {
       ++occurrences;
     }
     room += occurrences * (newText.size() - oldText.size());
@@ -46,7 +46,7 @@ std::u16string ReplaceAllFrom(std::u16string_view text, std::u16string_view oldT
   std::u16string out;
   out.reserve(room);
   std::size_t copied = 0;
-  for (std::size_t k = first; k != npos; k = Search(text, oldText, copied)) {
+  for (std::size_t k = first; k != npos; k = text.find(oldText, copied)) {
     out.append(text.substr(copied, k - copied));
     out.append(newText);
     copied = k + oldText.size();
@@ -214,7 +214,7 @@ std::u16string StripTagsWith(std::u16string_view text, const TagEngineOptions& o
 std::size_t FindText(std::u16string_view needle, std::u16string_view text, long long from) {
   if (needle.empty() || text.empty() || from < 1) return 0;
   if (static_cast<unsigned long long>(from) > text.size()) return 0;
-  const std::size_t index = detail::Search(text, needle, static_cast<std::size_t>(from) - 1);
+  const std::size_t index = text.find(needle, static_cast<std::size_t>(from) - 1);
   return index == std::u16string_view::npos ? 0 : index + 1;
 }
 
@@ -225,7 +225,7 @@ std::u16string CutText(std::u16string_view text, long long start, long long coun
 std::u16string ReplaceAllText(std::u16string_view text, std::u16string_view oldText,
                               std::u16string_view newText) {
   if (text.empty() || oldText.empty()) return std::u16string(text);
-  const std::size_t first = detail::Search(text, oldText, 0);
+  const std::size_t first = text.find(oldText);
   if (first == std::u16string_view::npos) return std::u16string(text);
   return detail::ReplaceAllFrom(text, oldText, newText, first);
 }

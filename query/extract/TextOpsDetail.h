@@ -9,22 +9,6 @@
 
 namespace lanxitong::detail {
 
-// Index (from 0) of the first occurrence of a non-empty needle in text that
-// begins at index `from` or later; npos when there is none.
-std::size_t Search(std::u16string_view text, std::u16string_view needle, std::size_t from);
-
-// Where the first of several non-empty needles occurs: the smallest index at
-// or after `from` where any of them occurs (npos when none does), and which of
-// them, counted from 0 (the first listed when several occur there).
-struct SearchHit {
-  std::size_t index;
-  std::size_t needle;
-};
-SearchHit SearchAny(std::u16string_view text, std::u16string_view first, std::u16string_view second,
-                    std::size_t from);
-SearchHit SearchAny(std::u16string_view text, std::u16string_view first, std::u16string_view second,
-                    std::u16string_view third, std::size_t from);
-
 // CutText without the copy: a view into text.
 std::u16string_view CutView(std::u16string_view text, long long start, long long count);
 

@@ -5,10 +5,19 @@
 #include <stdexcept>
 
 #include "text/AsciiText.h"
-#include "text/HugePages.h"
 
 namespace lanxitong {
 namespace {
+
+// Room for `count` bytes and no more: a string's own reserve may round up to
+// twice its capacity, past the body's cap.
+void ReserveExactly(std::string& text, std::size_t count) {
+  if (count <= text.capacity()) return;
+  std::string room;
+  room.reserve(count);
+  room.append(text);
+  text.swap(room);
+}
 
 // A plain decimal number, or nothing when the text is anything else or does not
 // fit in 64 bits.
@@ -122,10 +131,9 @@ void ReplyReader::AppendBody(std::string_view bytes) {
   }
   std::string& body = reply_.body;
   if (bytes.size() > body.capacity() - body.size()) {
-    // Grown here rather than by append, so that the new room gets the huge
-    // page hint too; doubling keeps the copies linear, the cap bounds it.
-    ReserveLarge(body, std::max(body.size() + bytes.size(), 2 * body.capacity()),
-                 limits_.maxBodyBytes);
+    // Doubling keeps the copies linear; the cap bounds the room.
+    ReserveExactly(body, std::min(std::max(body.size() + bytes.size(), 2 * body.capacity()),
+                                  limits_.maxBodyBytes));
   }
   body.append(bytes);
 }
@@ -302,10 +310,8 @@ void ReplyReader::OnHeaderBlockEnd() {
     remaining_ = *length;
     // Room for the whole body at once, but never more than the cap, whatever
     // length the server claims.
-    ReserveLarge(reply_.body,
-                 static_cast<std::size_t>(std::min<std::uint64_t>(
-                     *length, static_cast<std::uint64_t>(limits_.maxBodyBytes))),
-                 limits_.maxBodyBytes);
+    ReserveExactly(reply_.body, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    *length, static_cast<std::uint64_t>(limits_.maxBodyBytes))));
     state_ = State::kLengthBody;
     return;
   }

@@ -1,6 +1,6 @@
 // The query's peak memory on the widest decodings, measured in a child
 // process through /proc (Linux): a hostile server's 16 MiB page must not take
-// the query past 300 MB.
+// the query past 350 MB.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <poll.h>
@@ -40,9 +40,12 @@ const std::string kOk = "HTTP/1.1 200 OK\r\n";
 // page of the largest body the exchange takes (16 MiB), nearly all of it one
 // record of such characters, so that each step of the extraction copies it
 // whole: the query answers the whole record, and its peak memory stays under
-// 300 MB. The query runs in a child process, forked before the page is made
-// here; it gives back the memory that it inherited unused and resets its
-// peak resident set before the query, so that the figure is the query's own.
+// 350 MB (the page text, held by the query through the extraction; the record
+// without the cell colour attribute, then with its line breaks; its UTF-8 copy
+// for the tag removal; the answer). The query runs in a child process, forked
+// before the page is made here; it gives back the memory that it inherited
+// unused and resets its peak resident set before the query, so that the
+// figure is the query's own.
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMeasuresMemory = false;  // the sanitizer's own memory swamps the figure
@@ -182,7 +185,7 @@ std::string WidePage(const std::string& charset, std::size_t bytes, std::size_t*
 
 class HostileServerWideCharset : public testing::TestWithParam<const char*> {};
 
-TEST_P(HostileServerWideCharset, LargestPageStaysUnder300MB) {
+TEST_P(HostileServerWideCharset, LargestPageStaysUnder350MB) {
   const std::string charset = GetParam();
   int portPipe[2], outcomePipe[2];
   ASSERT_EQ(pipe(portPipe), 0);
@@ -232,7 +235,7 @@ TEST_P(HostileServerWideCharset, LargestPageStaysUnder300MB) {
               outcome.startKb / 1024.0);
   if (!kMeasuresMemory) return;
   if (!outcome.peakReset) GTEST_SKIP() << "the kernel has no reset of the peak resident set";
-  EXPECT_LT(outcome.peakKb, 300 * 1024);
+  EXPECT_LT(outcome.peakKb, 350 * 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, HostileServerWideCharset, testing::Values("SCSU", "BOCU-1"),

@@ -1,7 +1,8 @@
 // Crash loop: a writer process doing real IniFile writes is killed with
 // SIGKILL at random moments, over and over. After every kill the settings
-// file must be the old version or the new one, byte for byte, and at most one
-// temporary file may be left; the next write removes it.
+// file must be the old version or the new one, byte for byte. The temporary
+// file has no name until it is complete, so a kill can leave one only between
+// its naming and the rename, and then it holds the whole new version.
 //
 //   test_settings_crashloop [--kills N] [--writes N] [--folder DIR] [--seed S]
 //
@@ -9,9 +10,7 @@
 // each), in a new folder inside DIR (default: the system's temporary folder).
 // A SIGKILL leaves the kernel's view of the files as it was, whatever the file
 // system: a tmpfs such as /dev/shm tests the same, without the cost of the
-// flushes to a disk. Between a kill and the next writer, leftovers are made older than
-// kLeftoverAge, as if the next start came later: the writer's cleanup then
-// applies to them. Prints the figures; exit status 0 when every check held.
+// flushes to a disk. Prints the figures; exit status 0 when every check held.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -36,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/FileAccess.h"
 #include "settings/IniFile.h"
 
 namespace {
@@ -85,7 +83,7 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (lanxitong::files::IsTemporaryName(name, "Config.ini")) found.push_back(name);
+    if (name.rfind(".Config.ini.", 0) == 0) found.push_back(name);
   }
   return found;
 }
@@ -181,7 +179,7 @@ int main(int argc, char** argv) {
   const std::uint64_t maxKills = 20 * std::max(wantKills, wantWrites);
 
   std::uint64_t kills = 0, writes = 0, killedInsideWrite = 0, torn = 0, oldKept = 0, newMade = 0;
-  std::size_t maxLeft = 0;
+  std::uint64_t leftovers = 0, tornLeftovers = 0;
   std::uint64_t current = 0;  // the version the file holds
   const auto start = Clock::now();
   while ((kills < wantKills || writes < wantWrites) && kills < maxKills) {
@@ -220,9 +218,14 @@ int main(int argc, char** argv) {
           0.8 * typicalNanoseconds + 0.2 * static_cast<double>(progress->lastWriteNanoseconds);
     }
 
-    const std::vector<std::string> left = Temporaries(folder);
-    maxLeft = std::max(maxLeft, left.size());
-    if (!left.empty()) ++killedInsideWrite;
+    if (started != completed) ++killedInsideWrite;
+    // A leftover is a whole new version, never a part; it is counted and
+    // removed here.
+    for (const std::string& name : Temporaries(folder)) {
+      ++leftovers;
+      if (ReadAll(folder / name) != Version(started)) ++tornLeftovers;
+      fs::remove(folder / name);
+    }
     const std::string bytes = ReadAll(file);
     if (bytes == Version(completed)) {
       current = completed;
@@ -239,36 +242,27 @@ int main(int argc, char** argv) {
       std::ofstream(file, std::ios::binary | std::ios::trunc) << Version(completed);
       current = completed;
     }
-    // The next start comes later: what is left is old by then.
-    const struct timespec old = {::time(nullptr) - 2 * lanxitong::files::kLeftoverAge.count(), 0};
-    const struct timespec times[2] = {old, old};
-    for (const std::string& name : left) {
-      ::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-  // One more write cleans up whatever the last kill left.
-  lanxitong::IniFile(file).WriteString(u"软件参数", u"卡号", u"1");
-  const std::size_t leftAtEnd = Temporaries(folder).size();
-
   std::printf(
-      "crash loop (seed %llu): %llu kills, %llu writes completed, %llu kills inside a write "
-      "(temporary file left), file afterwards: %llu old version, %llu new version, %llu torn; "
-      "at most %zu temporary file left at once, %zu after the next write; one write %.2f ms "
+      "crash loop (seed %llu): %llu kills, %llu writes completed, %llu kills inside a write, "
+      "file afterwards: %llu old version, %llu new version, %llu torn; "
+      "%llu temporary files left (%llu not a whole version); one write %.2f ms "
       "at first, %.2f ms at the end, start of a writer %.2f ms, "
       "%.1f s in all\n",
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(kills),
       static_cast<unsigned long long>(writes), static_cast<unsigned long long>(killedInsideWrite),
       static_cast<unsigned long long>(oldKept), static_cast<unsigned long long>(newMade),
-      static_cast<unsigned long long>(torn), maxLeft, leftAtEnd,
+      static_cast<unsigned long long>(torn), static_cast<unsigned long long>(leftovers),
+      static_cast<unsigned long long>(tornLeftovers),
       std::chrono::duration<double, std::milli>(writeTime).count(), typicalNanoseconds / 1e6,
       startupNanoseconds / 1e6, seconds);
 
   std::error_code error;
   fs::remove_all(folder, error);
-  const bool ok = torn == 0 && maxLeft <= 1 && leftAtEnd == 0 && killedInsideWrite > 0 &&
-                  kills >= wantKills && writes >= wantWrites;
+  const bool ok = torn == 0 && tornLeftovers == 0 && killedInsideWrite > 0 && kills >= wantKills &&
+                  writes >= wantWrites;
   if (!ok) std::fprintf(stderr, "\nFAILED\n");
   return ok ? 0 : 1;
 }

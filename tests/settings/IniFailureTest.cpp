@@ -200,14 +200,16 @@ TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
         fs::remove(file_);
       }
       std::vector<std::set<std::string>> seen;
-      const bool done = files::ReplaceFileWhole(file_, replacement, [&](files::WriteStep s) {
+      const bool done = test::ReplaceWhole(file_, replacement, [&](files::WriteStep s) {
         seen.push_back(test::Entries(folder_.Path()));
         return s != failing;
       });
       EXPECT_FALSE(done);
       if (failing != files::WriteStep::kCreateTemporary) {
-        // While it was written, one more file stood in the same folder.
-        EXPECT_EQ(seen.back().size(), existing ? 2u : 1u);
+        // While it was written, at most one more file stood in the same
+        // folder (none where the temporary file has no name until it is
+        // complete).
+        EXPECT_LE(seen.back().size(), existing ? 2u : 1u);
       }
       if (existing) {
         EXPECT_EQ(test::ReadBytes(file_), kContent);
@@ -218,7 +220,7 @@ TEST_F(IniFailure, FailureAtEachStepLeavesOldFileWhole) {
     }
   }
   // And with no failure, the replacement is made.
-  ASSERT_TRUE(files::ReplaceFileWhole(file_, replacement));
+  ASSERT_TRUE(test::ReplaceWhole(file_, replacement));
   EXPECT_EQ(test::ReadBytes(file_), replacement);
   EXPECT_EQ(test::Entries(folder_.Path()), std::set<std::string>{"Config.ini"});
 }

@@ -1,8 +1,8 @@
-// Where Config.ini lives: beside the executable when its folder takes new
-// files, otherwise in the user's settings folder. The decision is tested as
-// logic with a stand-in probe, and for real as a normal user (CI runs as root,
-// whom no folder refuses) with the probe program copied into folders made
-// writable or not for that user.
+// Where Config.ini lives: beside a portable copy when its folder is the
+// user's own and nobody else may write it, otherwise in the user's settings
+// folder. The decision is tested as logic with a stand-in rule, and for real
+// as a normal user (CI runs as root) with the probe program copied into
+// folders of the test's making.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settings/IniFile.h"
+#include "settings/IniText.h"
 #include "settings/SettingsPath.h"
 #include "tests/settings/TestFiles.h"
 
@@ -37,114 +38,49 @@ constexpr char kIni[] = "[软件参数]\r\n卡号=111\r\n";
 
 // --- the decision as logic ------------------------------------------------
 
+// A portable copy keeps the file beside itself where the folder may keep
+// settings, and in the user's folder otherwise; an installed copy (one running
+// from the folder it was built to be installed to, reached by any path) keeps
+// to the user's own file whatever its folder allows.
 TEST(SettingsLocation, Decision) {
-  TempFolder root;
-  const fs::path bin = root.Path() / "bin";
-  const fs::path user = root.Path() / "user" / "lanxitong";
-  fs::create_directories(bin);
-  const fs::path exe = bin / "lanxitong";
-  const fs::path beside = bin / "Config.ini";
-  const fs::path own = user / "Config.ini";
-
-  struct Case {
-    const char* name;
-    bool binWritable;
-    bool adminFile;  // a Config.ini beside the executable
-    bool ownFile;    // the user's own Config.ini
-    bool userFolderKnown;
-    fs::path read;
-    fs::path write;
-  };
-  const Case cases[] = {
-      {"portable copy", true, false, false, true, beside, beside},
-      {"portable copy with its file", true, true, true, true, beside, beside},
-      {"installed, first run", false, false, false, true, own, own},
-      {"installed, administrator's file seeds", false, true, false, true, beside, own},
-      {"installed, own file wins", false, true, true, true, own, own},
-      {"installed, no home folder", false, true, false, false, beside, beside},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(user);
-    fs::remove(beside);
-    if (c.adminFile) WriteBytes(beside, kIni);
-    if (c.ownFile) {
-      fs::create_directories(user);
-      WriteBytes(own, kIni);
-    }
-    fs::path probed;
-    const SettingsLocation location =
-        SettingsLocationFor(exe, c.userFolderKnown ? std::optional<fs::path>(user) : std::nullopt,
-                            [&](const fs::path& folder) {
-                              probed = folder;
-                              return c.binWritable;
-                            });
-    EXPECT_EQ(location.readPath, c.read) << c.name;
-    EXPECT_EQ(location.writePath, c.write) << c.name;
-    if (c.userFolderKnown) {
-      EXPECT_EQ(probed, bin) << c.name;
-    }
-  }
-}
-
-// An installed copy (one running from the folder it was built to be
-// installed to) keeps to the user's own file whoever runs it and whatever
-// its folder allows; the administrator's start value comes from the system
-// settings folders, never from beside the executable.
-TEST(SettingsLocation, InstalledCopyDecision) {
   TempFolder root;
   const fs::path bin = root.Path() / "usr" / "bin";
   const fs::path user = root.Path() / "user" / "lanxitong";
-  const fs::path system1 = root.Path() / "etc1" / "lanxitong" / "Config.ini";
-  const fs::path system2 = root.Path() / "etc2" / "lanxitong" / "Config.ini";
   fs::create_directories(bin);
-  fs::create_directories(user);
-  fs::create_directories(system1.parent_path());
-  fs::create_directories(system2.parent_path());
   fs::create_directory_symlink(bin, root.Path() / "bin");
-  const fs::path own = user / "Config.ini";
-  WriteBytes(bin / "Config.ini", kIni);  // never read by an installed copy
-
+  const fs::path beside = bin / "Config.ini", own = user / "Config.ini";
   struct Case {
     const char* name;
     fs::path executable;
     fs::path installed;  // the compiled-in folder; empty: none
-    bool ownFile, system1File, system2File, userFolderKnown;
-    fs::path read, write;
+    bool mayKeep;        // the rule's answer for the executable's folder
+    bool userFolderKnown;
+    fs::path expected;
   };
   const Case cases[] = {
-      {"first run, no system file", bin / "lanxitong", bin, false, false, false, true, own, own},
-      {"first run, system file seeds", bin / "lanxitong", bin, false, false, true, true, system2,
-       own},
-      {"the first system folder wins", bin / "lanxitong", bin, false, true, true, true, system1,
-       own},
-      {"own file wins", bin / "lanxitong", bin, true, true, true, true, own, own},
-      {"started through a link to its folder", root.Path() / "bin" / "lanxitong", bin, false, false,
-       false, true, own, own},
-      {"no user folder: nowhere to write", bin / "lanxitong", bin, false, true, false, false,
-       system1, fs::path()},
-      // Anywhere else it is a portable copy: beside the executable.
-      {"elsewhere", bin / "lanxitong", root.Path() / "other", false, true, false, true,
-       bin / "Config.ini", bin / "Config.ini"},
-      {"no compiled-in folder", bin / "lanxitong", fs::path(), false, true, false, true,
-       bin / "Config.ini", bin / "Config.ini"},
+      {"portable, a folder that may keep settings", bin / "lanxitong", {}, true, true, beside},
+      {"portable, a folder that may not", bin / "lanxitong", {}, false, true, own},
+      {"portable, no user folder", bin / "lanxitong", {}, false, false, beside},
+      {"installed elsewhere: portable", bin / "lanxitong", root.Path() / "other", true, true,
+       beside},
+      {"installed", bin / "lanxitong", bin, true, true, own},
+      {"installed, started through a link to its folder", root.Path() / "bin" / "lanxitong", bin,
+       true, true, own},
+      {"installed, no user folder: nowhere to write", bin / "lanxitong", bin, true, false,
+       fs::path()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(own);
-    fs::remove(system1);
-    fs::remove(system2);
-    if (c.ownFile) WriteBytes(own, kIni);
-    if (c.system1File) WriteBytes(system1, kIni);
-    if (c.system2File) WriteBytes(system2, kIni);
-    SettingsPlaces places;
-    places.executable = c.executable;
+    std::vector<fs::path> asked;
+    SettingsPlaces places{c.executable, std::nullopt, c.installed};
     if (c.userFolderKnown) places.userFolder = user;
-    places.installedProgramFolder = c.installed;
-    places.systemFiles = {system1, system2};
-    const SettingsLocation location =
-        SettingsLocationFor(places, [](const fs::path&) { return true; });
-    EXPECT_EQ(location.readPath, c.read);
-    EXPECT_EQ(location.writePath, c.write);
+    const SettingsLocation location = SettingsLocationFor(places, [&](const fs::path& folder) {
+      asked.push_back(folder);
+      return c.mayKeep;
+    });
+    EXPECT_EQ(location.readPath, c.expected);
+    EXPECT_EQ(location.writePath, c.expected);
+    for (const fs::path& folder : asked) EXPECT_EQ(folder, c.executable.parent_path());
   }
 }
 
@@ -153,32 +89,64 @@ TEST(SettingsLocation, InstalledProgramFolderIsCompiledIn) {
   EXPECT_TRUE(InstalledProgramFolder().is_absolute());
 }
 
-TEST(SettingsLocation, ProbeLeavesNothingBehind) {
-  TempFolder folder;
-  EXPECT_TRUE(CanCreateFileIn(folder.Path()));
-  EXPECT_TRUE(test::Entries(folder.Path()).empty());
-  // A probe file that a run killed while probing left behind is removed
-  // once it is old enough; a young one may be another run's probe.
-  const std::string oldProbe = ".Config.ini.00000000000000aa.probe";
-  const std::string youngProbe = ".Config.ini.00000000000000bb.probe";
-  WriteBytes(folder.Path() / oldProbe, "");
-  WriteBytes(folder.Path() / youngProbe, "");
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
-  fs::last_write_time(folder.Path() / oldProbe, old);
-  EXPECT_TRUE(CanCreateFileIn(folder.Path()));
-  EXPECT_EQ(test::Entries(folder.Path()), std::set<std::string>{youngProbe});
-  fs::remove(folder.Path() / youngProbe);
-  // Not a folder, or no folder at all: no file can be made there.
-  WriteBytes(folder.Path() / "file", "x");
-  EXPECT_FALSE(CanCreateFileIn(folder.Path() / "file"));
-  EXPECT_FALSE(CanCreateFileIn(folder.Path() / "missing"));
-  EXPECT_EQ(test::Entries(folder.Path()), std::set<std::string>{"file"});
+// The rule for a portable copy's folder, on the folder itself: the user's own
+// and nobody else may write it. Root meets it as anyone does.
+TEST(SettingsLocation, SafeFolderRule) {
+  TempFolder top;
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool mayKeep;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {"0755", P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec,
+       true},
+      {"0700", P::owner_all, true},
+      {"group-writable 0775", P::owner_all | P::group_all | P::others_read | P::others_exec, false},
+      {"writable by others 0707", P::owner_all | P::others_all, false},
+      {"sticky 01755",
+       P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec |
+           P::sticky_bit,
+       false},
+      {"sticky and world-writable 01777", P::all | P::sticky_bit, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = top.Path() / c.name;
+    fs::create_directory(folder);
+    fs::permissions(folder, c.mode);
+    EXPECT_EQ(MayKeepSettingsIn(folder), c.mayKeep) << c.name;
+    EXPECT_TRUE(test::Entries(folder).empty()) << c.name;
+  }
+  // Not a folder, or no folder at all.
+  WriteBytes(top.Path() / "file", "x");
+  EXPECT_FALSE(MayKeepSettingsIn(top.Path() / "file"));
+  EXPECT_FALSE(MayKeepSettingsIn(top.Path() / "missing"));
+#if !defined(_WIN32)
+  if (::geteuid() == 0) {
+    // Another user's folder.
+    const fs::path theirs = top.Path() / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 1234, 1234), 0);
+    EXPECT_FALSE(MayKeepSettingsIn(theirs));
+  } else {
+    // A folder of the user's own that the user may not write.
+    const fs::path locked = top.Path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(MayKeepSettingsIn(locked));
+  }
+#endif
 }
 
-TEST(SettingsLocation, RunningProgramInWritableFolderKeepsFileBesideIt) {
-  const SettingsLocation location = DecideSettingsLocation();
-  EXPECT_EQ(location.readPath, SettingsPath());
-  EXPECT_EQ(location.writePath, SettingsPath());
+TEST(SettingsLocation, RunningProgramKeepsFileBesideItInASafeFolder) {
+  const fs::path beside = SettingsPathFor(ExecutablePath());
+  if (!MayKeepSettingsIn(beside.parent_path())) {
+    GTEST_SKIP() << "the build folder may not keep settings: " << beside.parent_path();
+  }
+  const SettingsLocation location = DecideSettingsLocation(fs::path());
+  EXPECT_EQ(location.readPath, beside);
+  EXPECT_EQ(location.writePath, beside);
 }
 
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -235,25 +203,6 @@ TEST(SettingsLocation, UserFolderFollowsXdgRules) {
   ASSERT_TRUE(folder);
   EXPECT_TRUE(folder->is_absolute()) << *folder;
   EXPECT_EQ(folder->filename(), "lanxitong");
-}
-
-TEST(SettingsLocation, SystemFilesFollowXdgRules) {
-  struct Case {
-    const char* dirs;  // nullptr: unset
-    std::vector<fs::path> expected;
-  };
-  const Case cases[] = {
-      {nullptr, {"/etc/xdg/lanxitong/Config.ini"}},
-      {"", {"/etc/xdg/lanxitong/Config.ini"}},
-      {"/a:/b/c", {"/a/lanxitong/Config.ini", "/b/c/lanxitong/Config.ini"}},
-      // Relative and empty entries are ignored.
-      {"rel::/b:", {"/b/lanxitong/Config.ini"}},
-      {"rel", {"/etc/xdg/lanxitong/Config.ini"}},
-  };
-  for (const Case& c : cases) {
-    ScopedVariable dirs("XDG_CONFIG_DIRS", c.dirs);
-    EXPECT_EQ(SystemSettingsFiles(), c.expected) << (c.dirs ? c.dirs : "(unset)");
-  }
 }
 
 TEST(SettingsLocation, WriteCreatesPrivateFolders) {
@@ -347,8 +296,11 @@ class SettingsLocationAsUser : public ::testing::Test {
     return lines;
   }
 
+  // The number in `file`, read by the bytes: the folder is the other user's,
+  // which the settings rule would refuse to the test.
   std::string Saved(const fs::path& file) {
-    return test::Utf8(IniFile(file).ReadString(u"软件参数", u"卡号", u"<none>"));
+    const auto value = ini::FindValue(test::ReadBytes(file), u"软件参数", u"卡号");
+    return value ? test::Utf8(*value) : "<none>";
   }
 
   TempFolder top_;
@@ -415,23 +367,22 @@ TEST_F(SettingsLocationAsUser, LockedFolderUsesUserFolder) {
   }
 }
 
-TEST_F(SettingsLocationAsUser, AdministratorsFileSeedsStartValue) {
+// A Config.ini beside a copy in a folder that may not keep settings is
+// neither read nor written: the user starts from the own file.
+TEST_F(SettingsLocationAsUser, FileBesideLockedFolderNotRead) {
   WriteBytes(bin_ / "Config.ini", kIni);
   Writable(bin_, false);
   Writable(home_, true);
   const fs::path own = home_ / ".config" / "lanxitong" / "Config.ini";
 
   auto first = Run("", "222");
-  EXPECT_EQ(first["read"], (bin_ / "Config.ini").string());
+  EXPECT_EQ(first["read"], own.string());
   EXPECT_EQ(first["write"], own.string());
-  EXPECT_EQ(first["start"], "111");
+  EXPECT_EQ(first["start"], "<none>");
   EXPECT_EQ(first.count("written"), 1u) << first["error"];
   EXPECT_EQ(Saved(own), "222");
-  EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);  // the administrator's file is untouched
-
-  auto next = Run("");
-  EXPECT_EQ(next["read"], own.string());
-  EXPECT_EQ(next["start"], "222");
+  EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);
+  EXPECT_EQ(Run("")["start"], "222");
 }
 
 TEST_F(SettingsLocationAsUser, WriteErrorWhenNeitherPlaceCanBeWritten) {
@@ -441,7 +392,7 @@ TEST_F(SettingsLocationAsUser, WriteErrorWhenNeitherPlaceCanBeWritten) {
   const fs::path own = home_ / ".config" / "lanxitong" / "Config.ini";
   auto out = Run("", "222");
   EXPECT_EQ(out["write"], own.string());
-  EXPECT_EQ(out["start"], "111");
+  EXPECT_EQ(out["start"], "<none>");
   EXPECT_EQ(out["error"], "Unable to write to " + own.string());
   EXPECT_TRUE(fs::is_empty(home_));
   EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);
@@ -457,48 +408,64 @@ void Own(const fs::path& path, uid_t uid, mode_t mode) {
   }
 }
 
-// A folder that every user may write (a shared program folder): what another
-// user put there under the settings file's name is neither read nor in the
-// way. The user's own file beside the executable is kept.
-TEST_F(SettingsLocationAsUser, StrangersEntryBesideExecutable) {
-  if (!root_) GTEST_SKIP() << "another user's file needs root";
+// The safe-folder rule as a normal user meets it: a portable copy in a
+// sticky folder, in a group-writable folder, in a folder of another user's,
+// or beside a link to the user's own file that another user planted, sends the
+// number to the user's own folder, and every other file stays as it was: the
+// copy's folder holds what it held, the link still leads to the user's file
+// and that file is unchanged.
+TEST_F(SettingsLocationAsUser, SharedFolderSendsNumberToUsersOwn) {
+  if (!root_) GTEST_SKIP() << "other users' folders and files need root";
   const fs::path beside = bin_ / "Config.ini";
   const fs::path own = xdg_ / "lanxitong" / "Config.ini";
   const fs::path victim = home_ / "private.ini";
+  const std::string victimBytes = "[软件参数]\r\n卡号=555\r\n";
   struct Case {
     const char* name;
-    std::function<void()> make;
-    bool usersOwn;
+    uid_t folderOwner;
+    mode_t folderMode;
+    bool plantedLink;  // Config.ini: another user's link to the user's file
   };
   const Case cases[] = {
-      {"stranger's file", [&] { WriteBytes(beside, "[软件参数]\r\n卡号=999\r\n"); }, false},
-      {"stranger's FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0666), 0); }, false},
-      {"stranger's folder", [&] { fs::create_directory(beside); }, false},
-      {"stranger's link to the user's file", [&] { fs::create_symlink(victim, beside); }, false},
-      {"the user's own file", [&] { WriteBytes(beside, "[软件参数]\r\n卡号=888\r\n"); }, true},
+      {"a sticky folder open to all", 0, 01777, false},
+      {"a sticky folder of the user's own", kNobody, 01755, false},
+      {"a group-writable folder of the user's own", kNobody, 0775, false},
+      {"a folder of another user's", kStranger, 0755, false},
+      {"another user's link to the user's file, in a sticky folder", 0, 01777, true},
+      {"another user's link to the user's file, in a world-writable folder", kNobody, 0777, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(beside);
     fs::remove_all(xdg_);
-    fs::create_directories(bin_);
-    Own(bin_, 0, 01777);
+    fs::remove_all(home_);
     Writable(home_, true);
     Writable(xdg_, true);
-    WriteBytes(victim, "[软件参数]\r\n卡号=555\r\n");
+    WriteBytes(victim, victimBytes);
     Own(victim, kNobody, 0600);
-    c.make();
-    Own(beside, c.usersOwn ? kNobody : kStranger, 0666);
+    fs::remove(beside);
+    if (c.plantedLink) {
+      fs::create_symlink(victim, beside);
+    } else {
+      WriteBytes(beside, kIni);  // the user's own file, or another user's
+    }
+    Own(beside, c.plantedLink ? kStranger : c.folderOwner, 0644);
+    Own(bin_, c.folderOwner, c.folderMode);
 
     auto out = Run(xdg_.string(), "222");
-    const fs::path expected = c.usersOwn ? beside : own;
-    EXPECT_EQ(out["read"], expected.string());
-    EXPECT_EQ(out["write"], expected.string());
-    EXPECT_EQ(out["start"], c.usersOwn ? "888" : "<none>");
+    EXPECT_EQ(out["read"], own.string());
+    EXPECT_EQ(out["write"], own.string());
+    EXPECT_EQ(out["start"], "<none>");
     EXPECT_EQ(out.count("written"), 1u) << out["error"];
-    EXPECT_EQ(Saved(expected), "222");
+    EXPECT_EQ(Saved(own), "222");
     EXPECT_EQ(test::Entries(bin_), (std::set<std::string>{"Config.ini", "lanxitong"}));
-    EXPECT_EQ(test::ReadBytes(victim), "[软件参数]\r\n卡号=555\r\n");
+    if (c.plantedLink) {
+      EXPECT_EQ(fs::read_symlink(beside), victim);
+    } else {
+      EXPECT_EQ(test::ReadBytes(beside), kIni);
+    }
+    EXPECT_EQ(test::ReadBytes(victim), victimBytes);
+    EXPECT_EQ(test::Entries(home_), std::set<std::string>{"private.ini"});
+    Own(bin_, 0, 0755);
   }
 }
 
@@ -563,17 +530,12 @@ TEST_F(SettingsLocationAsUser, SettingsFolderNotTheUsersOwn) {
 }
 
 // The installed copy, run as root and as a normal user: each keeps to its
-// own file, even where it may write the program's folder; the start value
-// comes from the system settings folders; nothing lands beside the program.
+// own file, even where it may write the program's folder; nothing beside the
+// program is read and nothing lands there.
 TEST_F(SettingsLocationAsUser, InstalledCopyKeepsToEachUsersFile) {
   if (!root_) GTEST_SKIP() << "running as root and as another user needs root";
-  const fs::path system = top_.Path() / "etc" / "xdg";
-  fs::create_directories(system / "lanxitong");
-  WriteBytes(system / "lanxitong" / "Config.ini", "[软件参数]\r\n卡号=333\r\n");
   WriteBytes(bin_ / "Config.ini", kIni);  // an old file beside it: never read
   probeOptions_ = " --installed-bin '" + bin_.string() + "'";
-  extraEnvironment_ =
-      " XDG_CONFIG_DIRS='" + top_.Path().string() + "/missing:" + system.string() + "'";
   for (const bool asRoot : {true, false}) {
     SCOPED_TRACE(asRoot ? "root" : "a normal user who may write the program's folder");
     asRoot_ = asRoot;
@@ -584,17 +546,14 @@ TEST_F(SettingsLocationAsUser, InstalledCopyKeepsToEachUsersFile) {
     const fs::path own = xdg_ / "lanxitong" / "Config.ini";
 
     auto first = Run(xdg_.string(), asRoot ? "444" : "222");
-    EXPECT_EQ(first["read"], (system / "lanxitong" / "Config.ini").string());
+    EXPECT_EQ(first["read"], own.string());
     EXPECT_EQ(first["write"], own.string());
-    EXPECT_EQ(first["start"], "333");
+    EXPECT_EQ(first["start"], "<none>");
     EXPECT_EQ(first.count("written"), 1u) << first["error"];
     EXPECT_EQ(Saved(own), asRoot ? "444" : "222");
     EXPECT_EQ(test::Entries(bin_), (std::set<std::string>{"Config.ini", "lanxitong"}));
     EXPECT_EQ(test::ReadBytes(bin_ / "Config.ini"), kIni);
-
-    auto next = Run(xdg_.string());
-    EXPECT_EQ(next["read"], own.string());
-    EXPECT_EQ(next["start"], asRoot ? "444" : "222");
+    EXPECT_EQ(Run(xdg_.string())["start"], asRoot ? "444" : "222");
   }
 }
 
@@ -672,104 +631,6 @@ TEST_F(SettingsLocationAsUser, FoldersMadeOnlyInTheUsersOwn) {
   EXPECT_FALSE(fs::exists(home_));
 }
 
-// The installed copy takes its start value only from a system settings file
-// that no one but the user and root can have put there or changed: the first
-// query copies that value into the user's own file. A folder or a file of
-// another user's, a folder others may write, or a link into another user's
-// file gives no start value; the next system folder is still tried.
-TEST_F(SettingsLocationAsUser, StartValueOnlyFromTrustedFiles) {
-  if (!root_) GTEST_SKIP() << "other users' files need root";
-  probeOptions_ = " --installed-bin '" + bin_.string() + "'";
-  const fs::path etc = top_.Path() / "etc", folder = etc / "lanxitong",
-                 file = folder / "Config.ini";
-  const fs::path good = top_.Path() / "good", goodFile = good / "lanxitong" / "Config.ini";
-  const fs::path victim = top_.Path() / "private" / "Config.ini";
-  const std::string value = "[软件参数]\r\n卡号=333\r\n";
-  struct Case {
-    const char* name;
-    std::function<void()> make;
-    const char* start[3];   // per runner: root, nobody, the second user
-    bool fallBack = false;  // a trusted second folder follows
-  };
-  const auto plain = [&](uid_t etcOwner, mode_t etcMode, uid_t owner, mode_t folderMode,
-                         mode_t fileMode) {
-    return [=, this] {
-      WriteBytes(file, value);
-      Own(file, owner, fileMode);
-      Own(folder, owner, folderMode);
-      Own(etc, etcOwner, etcMode);
-    };
-  };
-  const Case cases[] = {
-      {"root's folder and file", plain(0, 0755, 0, 0755, 0644), {"333", "333", "333"}},
-      {"a sticky shared folder, root's entries",
-       plain(0, 01777, 0, 0755, 0644),
-       {"333", "333", "333"}},
-      {"another user's folder and file",
-       plain(0, 0755, kStranger, 0755, 0644),
-       {"<none>", "<none>", "333"}},
-      {"a world-writable folder with another user's lanxitong/",
-       plain(0, 0777, kStranger, 0755, 0644),
-       {"<none>", "<none>", "<none>"}},
-      {"a world-writable folder with root's lanxitong/",
-       plain(0, 0777, 0, 0755, 0644),
-       {"<none>", "<none>", "<none>"}},
-      {"a group-writable lanxitong/",
-       plain(0, 0755, 0, 0775, 0644),
-       {"<none>", "<none>", "<none>"}},
-      {"a file others may write", plain(0, 0755, 0, 0755, 0666), {"<none>", "<none>", "<none>"}},
-      {"a link in another user's folder to a third user's private file",
-       [&] {
-         WriteBytes(victim, "[软件参数]\r\n卡号=555\r\n");
-         Own(victim, kNobody, 0600);
-         fs::create_directories(folder);
-         fs::create_symlink(victim, file);
-         Own(file, kStranger, 0);
-         Own(folder, kStranger, 0755);
-       },
-       {"<none>", "<none>", "<none>"}},
-      {"root's link to root's file elsewhere",
-       [&] {
-         WriteBytes(victim, value);
-         Own(victim, 0, 0644);
-         fs::create_directories(folder);
-         fs::create_symlink(victim, file);
-       },
-       {"333", "333", "333"}},
-      {"another user's folder first, root's second",
-       plain(0, 0755, kStranger, 0755, 0644),
-       {"444", "444", "333"},
-       true},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(etc);
-    fs::remove_all(good);
-    fs::remove_all(victim.parent_path());
-    fs::create_directories(folder);
-    fs::create_directories(victim.parent_path());
-    c.make();
-    std::string dirs = etc.string();
-    if (c.fallBack) {
-      fs::create_directories(goodFile.parent_path());
-      WriteBytes(goodFile, "[软件参数]\r\n卡号=444\r\n");
-      dirs += ":" + good.string();
-    }
-    extraEnvironment_ = " XDG_CONFIG_DIRS='" + dirs + "'";
-    for (std::size_t r = 0; r < std::size(kRunners); ++r) {
-      SCOPED_TRACE(std::string(c.name) + ", as " + kRunners[r].name);
-      asRoot_ = kRunners[r].root;
-      user_ = kRunners[r].uid;
-      fs::remove_all(xdg_);
-      fs::create_directories(xdg_);
-      Own(xdg_, kRunners[r].uid, 0700);
-      auto out = Run(xdg_.string());
-      const std::string start = c.start[r];
-      EXPECT_EQ(out["start"], start);
-      const fs::path own = xdg_ / "lanxitong" / "Config.ini";
-      EXPECT_EQ(out["read"], (start == "<none>" ? own : start == "444" ? goodFile : file).string());
-    }
-  }
-}
 #endif
 
 }  // namespace

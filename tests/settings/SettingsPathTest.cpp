@@ -40,24 +40,24 @@ TEST(SettingsPath, ExecutableIsThisTestProgram) {
   EXPECT_TRUE(exe.is_absolute()) << exe;
   EXPECT_TRUE(fs::is_regular_file(exe)) << exe;
   EXPECT_TRUE(fs::equivalent(exe, fs::path(LANXITONG_TEST_EXECUTABLE))) << exe;
-  EXPECT_EQ(SettingsPath(), exe.parent_path() / "Config.ini");
+  EXPECT_EQ(SettingsPathFor(ExecutablePath()), exe.parent_path() / "Config.ini");
 }
 
 // Started from another folder (a shortcut, a terminal elsewhere): the same
 // file beside the executable, never one in the current directory.
 TEST(SettingsPath, CurrentDirectoryPlaysNoPart) {
-  const fs::path before = SettingsPath();
+  const fs::path before = SettingsPathFor(ExecutablePath());
   const fs::path cwd = fs::current_path();
   test::TempFolder elsewhere;
   test::WriteBytes(elsewhere.Path() / "Config.ini", "[软件参数]\r\n卡号=1\r\n");
   fs::current_path(elsewhere.Path());
-  const fs::path after = SettingsPath();
+  const fs::path after = SettingsPathFor(ExecutablePath());
   fs::current_path(cwd);
   EXPECT_EQ(after, before);
   // (The same folder however the build wrote its path: under Wine the build
   // machine's /path is Z:\path.)
-  EXPECT_TRUE(fs::equivalent(after.parent_path(),
-                             fs::path(LANXITONG_TEST_EXECUTABLE).parent_path()))
+  EXPECT_TRUE(
+      fs::equivalent(after.parent_path(), fs::path(LANXITONG_TEST_EXECUTABLE).parent_path()))
       << after;
   EXPECT_EQ(after.filename(), fs::path("Config.ini"));
 }

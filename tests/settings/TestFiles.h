@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/FileAccess.h"
+
 namespace lanxitong::test {
 
 namespace fs = std::filesystem;
@@ -28,6 +30,9 @@ class TempFolder {
       path_ = fs::temp_directory_path() / ("lanxitong-settings-" + std::to_string(random()));
       if (fs::create_directory(path_)) break;
     }
+    // The user's own and nobody else's, whatever the umask: the settings
+    // file's folder must be.
+    fs::permissions(path_, fs::perms::owner_all);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -59,6 +64,15 @@ inline void WriteBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// Makes `bytes` the file's content through the whole replacement, whatever
+// the file held.
+inline bool ReplaceWhole(const fs::path& path, std::string_view bytes,
+                         const files::WriteStepHook& hook = {}) {
+  return files::UpdateFileWhole(
+      path, std::size_t{1} << 40, [&](const files::FileContent&) { return std::string(bytes); },
+      hook);
 }
 
 // The names in a folder: shows a temporary file left behind.

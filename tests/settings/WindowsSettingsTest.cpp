@@ -123,10 +123,10 @@ TEST_F(WindowsSettings, UnwritableExecutableFolderGoesToAppData) {
   fs::create_directories(exe.parent_path());
   WriteBytes(exe, "");
   const SettingsLocation location =
-      SettingsLocationFor(exe, user, [](const fs::path&) { return false; });
+      SettingsLocationFor({exe, user, {}}, [](const fs::path&) { return false; });
   EXPECT_EQ(location.writePath, user / "Config.ini");
   const SettingsLocation beside =
-      SettingsLocationFor(exe, user, [](const fs::path&) { return true; });
+      SettingsLocationFor({exe, user, {}}, [](const fs::path&) { return true; });
   EXPECT_EQ(beside.writePath, exe.parent_path() / "Config.ini");
 }
 
@@ -159,20 +159,20 @@ TEST_F(WindowsSettings, InstalledCopyIsTheRecordedFolder) {
 
   const fs::path user = folder_ / "AppData" / "lanxitong";
   const auto writable = [](const fs::path&) { return true; };
-  const SettingsPlaces installedCopy{installed / "lanxitong.exe", user, installed, {}};
+  const SettingsPlaces installedCopy{installed / "lanxitong.exe", user, installed};
   EXPECT_EQ(SettingsLocationFor(installedCopy, writable).writePath, user / "Config.ini");
-  const SettingsPlaces portableCopy{folder_ / "usb" / "lanxitong.exe", user, installed, {}};
+  const SettingsPlaces portableCopy{folder_ / "usb" / "lanxitong.exe", user, installed};
   EXPECT_EQ(SettingsLocationFor(portableCopy, writable).writePath, folder_ / "usb" / "Config.ini");
 }
 
 // The probe that decides it: a real folder takes a file; a file, a missing
 // folder and a folder whose name is taken by a file do not. No probe file stays.
 TEST_F(WindowsSettings, ProbeOfTheExecutableFolder) {
-  EXPECT_TRUE(CanCreateFileIn(folder_));
+  EXPECT_TRUE(MayKeepSettingsIn(folder_));
   WriteBytes(folder_ / "file", "x");
-  EXPECT_FALSE(CanCreateFileIn(folder_ / "file"));
-  EXPECT_FALSE(CanCreateFileIn(folder_ / "missing"));
-  EXPECT_FALSE(CanCreateFileIn(folder_ / "file" / "below"));
+  EXPECT_FALSE(MayKeepSettingsIn(folder_ / "file"));
+  EXPECT_FALSE(MayKeepSettingsIn(folder_ / "missing"));
+  EXPECT_FALSE(MayKeepSettingsIn(folder_ / "file" / "below"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++entries;
   EXPECT_EQ(entries, 1u);
@@ -258,6 +258,13 @@ TEST_F(WindowsSettings, Utf16AndGbkFilesKeepTheirEncoding) {
   }
 }
 
+// Makes `bytes` the file's content through the whole replacement.
+bool ReplaceWhole(const fs::path& file, const std::string& bytes,
+                  const files::WriteStepHook& hook = {}) {
+  return files::UpdateFileWhole(
+      file, IniFile::MaxFileBytes, [&](const files::FileContent&) { return bytes; }, hook);
+}
+
 // A replacement that fails at any step leaves the old file whole and no
 // temporary file beside it.
 TEST_F(WindowsSettings, FailedReplacementLosesNothing) {
@@ -267,15 +274,15 @@ TEST_F(WindowsSettings, FailedReplacementLosesNothing) {
        {files::WriteStep::kCreateTemporary, files::WriteStep::kSetPermissions,
         files::WriteStep::kWriteHalf, files::WriteStep::kFlush, files::WriteStep::kRename}) {
     WriteBytes(file, before);
-    const bool written = files::ReplaceFileWhole(
-        file, std::string(4096, 'x'), [failing](files::WriteStep step) { return step != failing; });
+    const bool written = ReplaceWhole(file, std::string(4096, 'x'),
+                                      [failing](files::WriteStep step) { return step != failing; });
     EXPECT_FALSE(written) << static_cast<int>(failing);
     EXPECT_EQ(ReadBytes(file), before) << static_cast<int>(failing);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++entries;
     EXPECT_EQ(entries, 1u) << static_cast<int>(failing);
   }
-  EXPECT_TRUE(files::ReplaceFileWhole(file, "new"));
+  EXPECT_TRUE(ReplaceWhole(file, "new"));
   EXPECT_EQ(ReadBytes(file), "new");
 }
 

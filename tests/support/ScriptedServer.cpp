@@ -64,13 +64,23 @@ class ScriptedServer::Impl {
     thread_ = std::thread([this] { io_.run(); });
   }
 
-  ~Impl() {
-    io_.stop();
-    thread_.join();
-    for (auto& session : held_) {
-      asio::error_code ignored;
-      session->socket.close(ignored);
+  ~Impl() { Stop(); }
+
+  std::size_t Close() {
+    Stop();
+    // What waits in the listen queue, taken without the server's thread.
+    asio::error_code error;
+    acceptor_.non_blocking(true, error);
+    std::size_t waiting = 0;
+    for (;;) {
+      tcp::socket socket(io_);
+      acceptor_.accept(socket, error);
+      if (error) break;
+      ++waiting;
     }
+    acceptor_.close(error);
+    std::lock_guard lock(mutex_);
+    return connections_ + waiting;
   }
 
   std::uint16_t Port() const { return port_; }
@@ -97,6 +107,17 @@ class ScriptedServer::Impl {
     std::size_t piece = 0;
   };
   using SessionPtr = std::shared_ptr<Session>;
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    io_.stop();
+    thread_.join();
+    for (auto& session : held_) {
+      asio::error_code ignored;
+      session->socket.close(ignored);
+    }
+    held_.clear();
+  }
 
   void Accept() {
     acceptor_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
@@ -219,6 +240,8 @@ std::uint16_t ScriptedServer::Port() const { return impl_->Port(); }
 std::vector<std::string> ScriptedServer::Requests() const { return impl_->Requests(); }
 
 std::size_t ScriptedServer::Connections() const { return impl_->Connections(); }
+
+std::size_t ScriptedServer::Close() { return impl_->Close(); }
 
 std::uint16_t ClosedLoopbackPort() {
   asio::io_context io;

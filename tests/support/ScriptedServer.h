@@ -46,8 +46,8 @@ struct ScriptedReply {
 
 // Binds 127.0.0.1 on a free port and serves on its own thread. Connections
 // are accepted one after another; the n-th plays the n-th reply of the script
-// (a connection beyond the script is closed at once). The destructor stops
-// the server and closes every connection.
+// (a connection beyond the script is closed at once). Close, or the
+// destructor, stops the server and closes every connection.
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<ScriptedReply> replies);
@@ -65,6 +65,11 @@ class ScriptedServer {
 
   // The connections accepted so far.
   std::size_t Connections() const;
+
+  // Stops the server and answers the connections made to it in all: those it
+  // accepted and those still waiting to be (a client that made a second
+  // connection before it let go of the first has made it by then).
+  std::size_t Close();
 
  private:
   class Impl;

@@ -161,8 +161,6 @@ TEST(ExtractCardResult, AgreesWithPlainSequenceOnRandomPages) {
     for (std::size_t i = 0; i < length; ++i) page += pieces[random() % std::size(pieces)];
     const std::optional<std::u16string> expected = reference::ExtractCardResult(page);
     ASSERT_EQ(ExtractCardResult(page), expected) << ::testing::PrintToString(page);
-    ASSERT_EQ(ExtractCardResultReleasingPage(std::u16string(page)), expected)
-        << ::testing::PrintToString(page);
   }
 }
 

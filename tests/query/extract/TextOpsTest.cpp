@@ -86,47 +86,6 @@ TEST(FindText, AgreesWithPlainSearchOnRandomTexts) {
   }
 }
 
-// The search for the first of several needles, against plain searches.
-TEST(SearchAny, FindsTheFirstOfSeveralNeedles) {
-  std::mt19937 random(5150);
-  const char16_t alphabet[] = {u'a', u'b', u'c'};
-  const auto randomText = [&](std::size_t length) {
-    std::u16string text(length, u'a');
-    for (auto& unit : text) unit = alphabet[random() % 3];
-    return text;
-  };
-  for (int round = 0; round < 3000; ++round) {
-    const std::u16string text = randomText(random() % 80);
-    const std::u16string needles[] = {randomText(1 + random() % 7), randomText(1 + random() % 7),
-                                      randomText(1 + random() % 7)};
-    const std::size_t from = random() % (text.size() + 2);
-
-    // The earliest occurrence of the first `count` needles; on a tie, the
-    // first listed.
-    const auto expected = [&](std::size_t count) {
-      detail::SearchHit best{std::u16string::npos, 0};
-      for (std::size_t j = 0; j < count; ++j) {
-        const std::size_t k = text.find(needles[j], from);
-        if (k < best.index) best = {k, j};
-      }
-      return best;
-    };
-    const detail::SearchHit hits[] = {
-        detail::SearchAny(text, needles[0], needles[1], from),
-        detail::SearchAny(text, needles[0], needles[1], needles[2], from),
-    };
-    for (std::size_t count : {2, 3}) {
-      const detail::SearchHit hit = hits[count - 2];
-      const detail::SearchHit want = expected(count);
-      ASSERT_EQ(hit.index, want.index)
-          << count << " needles in " << ::testing::PrintToString(text) << " from " << from;
-      if (want.index != std::u16string::npos) {
-        ASSERT_EQ(hit.needle, want.needle);
-      }
-    }
-  }
-}
-
 struct CutCase {
   long long start;
   long long count;

@@ -157,12 +157,12 @@ TEST_P(ExchangeCase, ReplyOverLoopback) {
     EXPECT_FALSE(outcome.error.empty());
   }
   // Exactly one request, byte for byte, on exactly one connection. A second
-  // connection (a followed redirect, a retry) would already be queued.
-  std::this_thread::sleep_for(20ms);
+  // connection (a followed redirect, a retry) would be counted when the
+  // server closes: the client made it before the exchange returned.
+  EXPECT_EQ(server.Close(), 1u);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], sent);
-  EXPECT_EQ(server.Connections(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wire, ExchangeCase, testing::ValuesIn(Cases()),
@@ -206,7 +206,7 @@ TEST(Exchange, EachCallOpensItsOwnConnection) {
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0], requests[1]);  // no cookie comes back
-  EXPECT_EQ(server.Connections(), 2u);
+  EXPECT_EQ(server.Close(), 2u);
 }
 
 TEST(Exchange, UnboundedTimesDoNotOverflowTheClock) {
@@ -318,6 +318,19 @@ TEST(ExchangeLimits, BodyOverTheLimitFails) {
   const Outcome outcome = Exchange({"127.0.0.1", server.Port()}, limits);
   EXPECT_FALSE(outcome.reply);
   EXPECT_NE(outcome.error.find("longer than"), std::string::npos) << outcome.error;
+}
+
+// The count that shows "nothing else happened" sees a connection the server
+// never got to accept: one waits in the listen queue behind a silent one.
+TEST(ScriptedServerCount, CountsConnectionsStillWaiting) {
+  ScriptedServer server(ScriptedReply::Silent());
+  asio::io_context io;
+  const asio::ip::tcp::endpoint local(asio::ip::address_v4::loopback(), server.Port());
+  asio::ip::tcp::socket first(io), second(io);
+  first.connect(local);
+  asio::write(first, asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")));
+  second.connect(local);
+  EXPECT_EQ(server.Close(), 2u);
 }
 
 }  // namespace

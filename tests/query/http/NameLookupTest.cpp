@@ -62,19 +62,22 @@ HttpFailure KindOf(const std::function<void()>& f) {
 }
 
 // Waits until the abandoned lookup's thread has written its answer into the
-// state it owns; under AddressSanitizer a write into freed memory fails here.
+// state it owns and ended: its copy of the resolver goes with it, after the
+// write, so the test's reference is the last. Under AddressSanitizer a write
+// into freed memory fails here.
 void LetTheAbandonedLookupEnd(const std::shared_ptr<HangingResolver>& resolver) {
   resolver->Release();
-  for (int i = 0; i < 500 && !resolver->returned; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 5000 && resolver.use_count() > 1; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(resolver->returned);
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(resolver.use_count(), 1);
 }
 
 TEST(NameLookup, DeadlineEndsTheWaitForAResolverThatNeverAnswers) {
   auto resolver = std::make_shared<HangingResolver>();
   const auto start = Clock::now();
-  EXPECT_EQ(KindOf([&] { LookUpWithin(Hanging(resolver), "query.example", start + 200ms, nullptr); }),
-            HttpFailure::kTimeout);
+  EXPECT_EQ(
+      KindOf([&] { LookUpWithin(Hanging(resolver), "query.example", start + 200ms, nullptr); }),
+      HttpFailure::kTimeout);
   EXPECT_GE(Clock::now() - start, 200ms);
   EXPECT_LT(Clock::now() - start, 10s);
   EXPECT_EQ(resolver->calls, 1);
@@ -149,12 +152,11 @@ TEST(NameLookup, ExchangeConnectsToTheAddressLookedUp) {
   test::ScriptedServer server(
       test::ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
   const HttpEndpoint endpoint{"query.example", server.Port()};
-  const HttpReply reply =
-      ExchangeHttp(endpoint, BuildGetRequest("/", endpoint), HttpLimits{}, nullptr,
-                   [](const std::string& host) {
-                     EXPECT_EQ(host, "query.example");
-                     return std::string("127.0.0.1");
-                   });
+  const HttpReply reply = ExchangeHttp(endpoint, BuildGetRequest("/", endpoint), HttpLimits{},
+                                       nullptr, [](const std::string& host) {
+                                         EXPECT_EQ(host, "query.example");
+                                         return std::string("127.0.0.1");
+                                       });
   EXPECT_EQ(reply.body, "ok");
 }
 
