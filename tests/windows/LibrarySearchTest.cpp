@@ -69,7 +69,8 @@ TEST(LibrarySearchTest, CurrentFolderAndPathRefusedAfterTheRestriction) {
   ASSERT_TRUE(SetCurrentDirectoryW(plants.CurrentFolder().c_str()));
   std::wstring path(32768, L'\0');
   path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
-  ASSERT_TRUE(SetEnvironmentVariableW(L"PATH", (plants.PathFolder().wstring() + L";" + path).c_str()));
+  ASSERT_TRUE(
+      SetEnvironmentVariableW(L"PATH", (plants.PathFolder().wstring() + L";" + path).c_str()));
 
   // Without the restriction, the plants are found: the test sees the fault.
   ASSERT_EQ(LoadError(inCurrent), ERROR_SUCCESS) << "the plant in the current folder";
