@@ -1,6 +1,7 @@
 #include "cli/CardReport.h"
 
 #include "cli/CardValues.h"
+#include "text/UnseenCharacters.h"
 #include "text/Utf8.h"
 
 namespace lanxitong {
@@ -67,7 +68,7 @@ void AppendEscaped(ChunkedOutput& out, std::u16string_view text, Escape escape) 
   copy(text.size());
 }
 
-void AppendHex(std::string& out, char16_t c, int digits) {
+void AppendHex(std::string& out, char32_t c, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
 }
 
@@ -105,36 +106,31 @@ std::size_t JsonEscape(std::u16string_view text, std::size_t at, std::string& ou
   return 1;
 }
 
-// Characters a terminal shows as nothing, or not at all, though they are
-// there: zero-width spaces and joiners (U+200B..U+200D), the word joiner
-// U+2060, the byte order mark U+FEFF, the soft hyphen U+00AD, the
-// interlinear annotation marks U+FFF9..U+FFFB. A line that holds them looks
-// like another line. (Tag characters, U+E0000..U+E007F, too: see
-// DisplayEscape.) Escaped in the text form only; JSON keeps them as they are.
-bool IsInvisibleFormat(char16_t c) {
-  return c == 0x00AD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF ||
-         (c >= 0xFFF9 && c <= 0xFFFB);
-}
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-// The terminal's escapes: \xHH below U+0100, \uHHHH above, \UHHHHHHHH for
-// the tag characters U+E0000..U+E007F (a surrogate pair), which hide text in
-// plain sight.
+// The terminal's escapes: \xHH below U+0100, \uHHHH up to U+FFFF,
+// \UHHHHHHHH above (a surrogate pair), for every character that is a control
+// or is not seen as itself (IsControlOrUnseen) but tab: a line that holds
+// them would act on the terminal, or look like another line.
 std::size_t DisplayEscape(std::u16string_view text, std::size_t at, std::string& out) {
-  const char16_t c = text[at];
-  if (c == 0xDB40 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDC7F) {
-    out += "\\U000e00";
-    AppendHex(out, static_cast<char16_t>(text[at + 1] - 0xDC00), 2);
-    return 2;
+  char32_t c = text[at];
+  std::size_t units = 1;
+  if (IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    units = 2;
   }
-  if (!IsEscapedForDisplay(c) && !IsInvisibleFormat(c)) return 0;
+  if (c == U'\t' || !IsControlOrUnseen(c)) return 0;
   if (c < 0x100) {
     out += "\\x";
     AppendHex(out, c, 2);
-  } else {
+  } else if (c < 0x10000) {
     out += "\\u";
     AppendHex(out, c, 4);
+  } else {
+    out += "\\U";
+    AppendHex(out, c, 8);
   }
-  return 1;
+  return units;
 }
 
 void AppendJson(ChunkedOutput& out, std::u16string_view text) {

@@ -85,12 +85,14 @@ std::string JsonLine(const CardReport& report);
 
 // Writes a found card's lines for a terminal, a pipe or a file alike: UTF-8,
 // each line ending in LF, the last included (an empty result is one line
-// feed). Characters IsEscapedForDisplay names show as "\xHH" (below U+0100)
-// or "\uHHHH", so that a saved output never replays them; so do the
-// invisible format characters (U+00AD, U+200B..U+200D, U+2060, U+FEFF,
-// U+FFF9..U+FFFB), and the tag characters U+E0000..U+E007F show as
-// "\UHHHHHHHH", so that no line looks like another; an unpaired surrogate
-// shows as U+FFFD.
+// feed). Every character that IsControlOrUnseen (text/UnseenCharacters.h)
+// names but tab shows as "\xHH" (below U+0100), "\uHHHH" or "\UHHHHHHHH"
+// (above U+FFFF): the controls and separators, the format characters, the
+// bidirectional controls among them, and every default-ignorable code point
+// (zero-width characters, variation selectors, Hangul fillers, tag
+// characters), so that a saved output never replays them and no line looks
+// like another. That covers every character IsEscapedForDisplay names. An
+// unpaired surrogate shows as U+FFFD.
 bool WriteTextBlock(std::u16string_view result, const ByteSink& sink);
 // The same as one string.
 std::string TextBlock(std::u16string_view result);

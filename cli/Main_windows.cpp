@@ -2,11 +2,16 @@
 // it, UTF-16 (wmain), turned into UTF-8 for the command. A lone surrogate,
 // which no UTF-8 can hold, is passed on in the 3-byte form that the
 // command's check refuses as not UTF-8, so it is a usage error there as on
-// Linux. Build with -municode.
+// Linux. Standard input is read as bytes, as on Linux. Build with -municode.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/QueryCommand.h"
+#include "process/LibrarySearch.h"
 
 namespace {
 
@@ -40,6 +45,15 @@ std::string ArgumentAsUtf8(const wchar_t* argument) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Before anything else: no library by name from the current folder or PATH.
+  lanxitong::RestrictLibrarySearch();
+  // Standard input in binary mode: in the C runtime's text mode a Ctrl+Z
+  // byte (0x1A) would end the input silently and the cards after it would
+  // never be asked for. CR LF needs no translation: a number is its line up
+  // to the first CR or LF (cli/InputNumbers.h). A console still ends its
+  // input at a Ctrl+Z typed at the start of a line: its ReadFile reports
+  // that as the end, whatever the C runtime's mode.
+  _setmode(_fileno(stdin), _O_BINARY);
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(ArgumentAsUtf8(argv[i]));

@@ -1,6 +1,7 @@
 // The window program: start-up, the message loop, the end.
 #include <exception>
 
+#include "process/LibrarySearch.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char* argv[]) {
   using namespace lanxitong;
+  // Before anything else: no library by name from the current folder or PATH.
+  RestrictLibrarySearch();
   // The command line is not read: Qt sees the program's name only.
   static_cast<void>(argc);
   // With no display Qt would abort; say so in one line instead.

@@ -11,13 +11,14 @@
 # Layers, lowest first (a layer may include its own headers and those of the
 # layers it lists):
 #   text                                  nothing else
+#   process                               nothing else
 #   query/extract, query/charset,         text (and not each other)
 #   query/http
 #   query (QueryCard)                     the three above, text
 #   settings                              text
 #   ui/platform                           nothing else (Qt only)
 #   ui                                    ui/platform and everything below it
-#   cli                                   query, text
+#   cli                                   query, text, process
 #   tools                                 text
 #   tests, bench, fuzz                    anything
 # Generated headers are exempt from the path rule: ui_*.h (uic), *.moc (moc)
@@ -30,19 +31,20 @@ endif()
 
 set(query_all query query/extract query/charset query/http)
 set(uses_text text)
+set(uses_process process)
 set(uses_query/extract query/extract text)
 set(uses_query/charset query/charset text)
 set(uses_query/http query/http text)
 set(uses_query ${query_all} text)
 set(uses_settings settings text)
 set(uses_ui/platform ui/platform)
-set(uses_ui ui ui/platform ${query_all} settings text)
-set(uses_cli cli ${query_all} text)
+set(uses_ui ui ui/platform ${query_all} settings text process)
+set(uses_cli cli ${query_all} text process)
 set(uses_tools tools text)
 set(uses_tests ANY)
 set(uses_bench ANY)
 set(uses_fuzz ANY)
-set(folders text query settings ui cli tools tests bench fuzz)
+set(folders text process query settings ui cli tools tests bench fuzz)
 
 # The layer of a path from the root: its most specific layer folder.
 function(layer_of path out)

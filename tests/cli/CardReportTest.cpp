@@ -89,16 +89,38 @@ TEST(CardReportTest, ControlsShowEscaped) {
        "卡内余额：12.34元 \xc2\xa0\xc3\xa9\xe2\x80\xa7\xe2\x80\xaf\xf0\x9f\x98\x80"},
       {"unpaired surrogate", u"a\xD800", "a\xef\xbf\xbd", "a\xef\xbf\xbd"},
       // Invisible format characters: escaped for a terminal, exact in JSON.
-      {"zero-width space, joiners, word joiner, BOM",
-       u"1\u200b2\u200c\u200d\u2060\ufeff", "1\\u200b2\\u200c\\u200d\\u2060\\ufeff",
-       "1\xe2\x80\x8b" "2\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf"},
-      {"soft hyphen", u"12\u00ad34", "12\\xad34", "12\xc2\xad" "34"},
-      {"interlinear annotation marks", u"\ufff9a\ufffab\ufffb",
-       "\\ufff9a\\ufffab\\ufffb", "\xef\xbf\xb9" "a\xef\xbf\xba" "b\xef\xbf\xbb"},
+      {"zero-width space, joiners, word joiner, BOM", u"1\u200b2\u200c\u200d\u2060\ufeff",
+       "1\\u200b2\\u200c\\u200d\\u2060\\ufeff",
+       "1\xe2\x80\x8b"
+       "2\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf"},
+      {"soft hyphen", u"12\u00ad34", "12\\xad34",
+       "12\xc2\xad"
+       "34"},
+      {"interlinear annotation marks", u"\ufff9a\ufffab\ufffb", "\\ufff9a\\ufffab\\ufffb",
+       "\xef\xbf\xb9"
+       "a\xef\xbf\xba"
+       "b\xef\xbf\xbb"},
       {"tag characters", u"5\U000E0041\U000E007F.00", "5\\U000e0041\\U000e007f.00",
        "5\xf3\xa0\x81\x81\xf3\xa0\x81\xbf.00"},
-      {"a surrogate pair that is no tag passes", u"\U000E0100", "\xf3\xa0\x84\x80",
-       "\xf3\xa0\x84\x80"},
+      // Every default-ignorable code point, by its property: invisible
+      // operators, deprecated format characters, the Mongolian vowel
+      // separator, the combining grapheme joiner, variation selectors (the
+      // supplement's too), Hangul fillers, musical symbol format controls.
+      {"invisible operators", u"1\u20612\u2062\u2063\u2064", "1\\u20612\\u2062\\u2063\\u2064",
+       "1\xe2\x81\xa1"
+       "2\xe2\x81\xa2\xe2\x81\xa3\xe2\x81\xa4"},
+      {"deprecated format characters", u"\u206a\u206f", "\\u206a\\u206f",
+       "\xe2\x81\xaa\xe2\x81\xaf"},
+      {"Mongolian vowel separator, grapheme joiner", u"1\u180e2\u034f", "1\\u180e2\\u034f",
+       "1\xe1\xa0\x8e"
+       "2\xcd\x8f"},
+      {"variation selectors", u"12\ufe0f\U000E0100\U000E01EF", "12\\ufe0f\\U000e0100\\U000e01ef",
+       "12\xef\xb8\x8f\xf3\xa0\x84\x80\xf3\xa0\x87\xaf"},
+      {"Hangul fillers", u"\u3164\uffa0\u115f\u1160", "\\u3164\\uffa0\\u115f\\u1160",
+       "\xe3\x85\xa4\xef\xbe\xa0\xe1\x85\x9f\xe1\x85\xa0"},
+      {"musical symbol format control", u"\U0001D173", "\\U0001d173", "\xf0\x9d\x85\xb3"},
+      {"a surrogate pair that shows passes", u"\U00020000\U0001F600",
+       "\xf0\xa0\x80\x80\xf0\x9f\x98\x80", "\xf0\xa0\x80\x80\xf0\x9f\x98\x80"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextBlock(c.text), c.display + "\n") << c.what;
@@ -107,6 +129,18 @@ TEST(CardReportTest, ControlsShowEscaped) {
   }
   // A message quoting the server's bytes: ill-formed ones become U+FFFD.
   EXPECT_EQ(DisplayText("bad \xff\x1b[31m"), "bad \xef\xbf\xbd\\x1b[31m");
+}
+
+// The text form escapes at least what JSON escapes beyond its own short forms,
+// so that no character that JSON keeps off a terminal reaches it in text.
+TEST(CardReportTest, TextEscapesAllThatJsonEscapes) {
+  for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || !IsEscapedForDisplay(static_cast<char16_t>(c))) {
+      continue;
+    }
+    const std::string shown = TextBlock(std::u16string(1, static_cast<char16_t>(c)));
+    EXPECT_EQ(shown[0], '\\') << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 // A record of any size goes out in pieces of bounded size, and no character

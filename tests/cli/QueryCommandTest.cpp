@@ -354,6 +354,9 @@ const std::string kCard2Json =
     "\n";
 const std::string kUnknownJson = R"({"card":"12345","outcome":"not-found"})"
                                  "\n";
+// The number of a line that holds a Ctrl+Z byte alone.
+const std::string kCtrlZJson = R"({"card":"\u001a","outcome":"not-found"})"
+                               "\n";
 const std::string kErrorJson =
     R"({"card":"99999999","outcome":"failed","failure":{"kind":"status",)"
     R"("message":"the server answered with HTTP status 500","status":500}})"
@@ -534,6 +537,22 @@ TEST(CliStdin, NumbersOneALine) {
        kCard1Json,
        "lanxitong-query: standard input, line 1: not valid UTF-8\n",
        2},
+      // Standard input is bytes on every system: a Ctrl+Z byte (0x1A) is a
+      // line's content, not the end of the input as in the text mode of
+      // Windows' C runtime, and a line counts up to its first CR as on Linux.
+      {"a Ctrl+Z byte is no end of the input",
+       {"-"},
+       "10000001\r\n\x1a\r\n10000002\r\n",
+       kCard1Json + kCtrlZJson + kCard2Json,
+       "",
+       1},
+      {"a Ctrl+Z byte last, after a number",
+       {"-"},
+       "10000001\n\x1a",
+       kCard1Json + kCtrlZJson,
+       "",
+       1},
+      {"a line up to its first CR", {"-"}, "10000001\r2\r\n", kCard1Json, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,7 @@
+#include "process/LibrarySearch.h"
+
+namespace lanxitong {
+
+bool RestrictLibrarySearch() { return true; }
+
+}  // namespace lanxitong
