@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "query/QueryCard.h"
+#include "tests/support/ResultLinePages.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WindowFixture.h"
@@ -615,6 +616,24 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     const QTextBlock first = box.document()->firstBlock();
     layout->ensureBlockLayout(first);
     QCOMPARE(first.layout()->lineCount(), screenLines);
+  }
+
+  // The pages whose records carry every kind of line break show in the box
+  // as the lines lanxitong-query prints for them (tests/cli: the same pages).
+  void resultLinesAsTheTerminalCommandShowsThem_data() {
+    QTest::addColumn<int>("page");
+    const auto& pages = test::ResultLinePages();
+    for (std::size_t i = 0; i < pages.size(); ++i) QTest::newRow(pages[i].what) << int(i);
+  }
+  void resultLinesAsTheTerminalCommandShowsThem() {
+    QFETCH(int, page);
+    const test::ResultLinePage& shown = test::ResultLinePages()[std::size_t(page)];
+    ScriptedServer server(ScriptedReply::Bytes(test::ResultLineReply(shown.body)));
+    Start(server.Port());
+    Query(QStringLiteral("1"));
+    QStringList lines;
+    for (const std::u16string& line : shown.lines) lines << QString::fromStdU16String(line);
+    QCOMPARE(W()->resultsView()->toPlainText(), lines.join(u'\n') + u'\n');
   }
 
   // Every control that takes the focus has a name a screen reader can say;
