@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTranslator>
 #include <exception>
@@ -231,7 +232,7 @@ class LanguageTest : public QObject, private test::WindowFixture {
     queryRefused_ = false;
     const QLabel* status = W()->statusLabel();
     QCOMPARE(Status(), expected.standInNotRunningLine);
-    QCOMPARE(status->toolTip(), expected.standInNotRunning);
+    QCOMPARE(status->toolTip(), Qt::convertFromPlainText(expected.standInNotRunning));
     QCOMPARE(status->accessibleDescription(), expected.standInNotRunning);
     QCOMPARE(W()->queryButton()->accessibleDescription(), expected.standInNotRunning);
     // The command can be selected on the line and copied as it is.

@@ -17,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <chrono>
 #include <filesystem>
@@ -209,7 +211,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(shown.startsWith(QStringLiteral("正在查询 777")));
     QVERIFY(shown.contains(QChar(0x2026)));
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
-    QCOMPARE(label->toolTip(), whole);
+    QCOMPARE(label->toolTip(), Qt::convertFromPlainText(whole));
     QCOMPARE(W()->statusText(), whole);
     QCOMPARE(label->accessibleDescription(), whole);
     label->setFocus();
@@ -217,6 +219,55 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    open.set_value();
+    WaitForQuery();
+  }
+
+  // Markup in the card number (restored from the settings file, where
+  // anything may stand) shows as the text it is: the status line and its
+  // tooltip show the tags and load no image; every label of the window is
+  // plain text.
+  void markupInTheNumberShowsAsText() {
+    const QString image = FolderPath(QStringLiteral("x.png"));
+    const QString number =
+        QStringLiteral("<b>BOLD</b><img src=\"") + image + QStringLiteral("\">1");
+    SaveNumber(number);
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1"))));
+    std::promise<void> open;
+    gate_ = open.get_future().share();
+    Start(server.Port());
+    QCOMPARE(W()->cardNumberBox()->currentText(), number);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    const QString whole = queryRunningText(number);
+    QLabel* label = W()->statusLabel();
+    const QList<QLabel*> labels = W()->findChildren<QLabel*>();
+    QVERIFY(labels.contains(label));
+    for (const QLabel* each : labels) {
+      QVERIFY2(each->textFormat() == Qt::PlainText, qPrintable(each->objectName()));
+    }
+    QCOMPARE(label->toolTip(), Qt::convertFromPlainText(whole));
+    // What the tooltip shows when it pops up: the literal text, no image.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &help);
+    QLabel* tip = nullptr;
+    QTRY_VERIFY([&tip] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
+          tip = qobject_cast<QLabel*>(widget);
+        }
+      }
+      return tip != nullptr;
+    }());
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    QCOMPARE(shown.toPlainText(), whole);
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        QVERIFY(!fragment.fragment().charFormat().isImageFormat());
+      }
+    }
+    QToolTip::hideText();
+    QCOMPARE(label->text().left(12), whole.left(12));  // the line shows the tags too
     open.set_value();
     WaitForQuery();
   }
