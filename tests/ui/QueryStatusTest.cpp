@@ -37,6 +37,7 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/Product.h"
 #include "ui/ResultLines.h"
 #include "ui/StatusTexts.h"
 #include "ui/Translations.h"
@@ -607,7 +608,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       return opens;
     });
     QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
-    QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong1.0")));
+    QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong") + kProductVersion));
     QCOMPARE(Status(), QStringLiteral("无法打开浏览器，请访问 ") + asked);
     // The address can be selected and copied, by mouse and by keyboard.
     QLabel* label = W()->statusLabel();
