@@ -229,6 +229,7 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
         const auto field = SplitAtLabel(line);
         if (!field) {
           out.Bytes() += "null";
+          out.Gathered();  // a record of lines without a colon is handed on too
           return;
         }
         out.Bytes() += "{\"label\":";

@@ -4,6 +4,7 @@
 // tests/cli/QueryCommandTest.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +153,23 @@ TEST(CardReportTest, TextFormLinesAreTheResultLines) {
   EXPECT_EQ(TextBlock(u"a\rb\nc\r\nd"), "a\nb\nc\nd\n");
   EXPECT_EQ(TextBlock(u"a\r\n"), "a\n\n");
   EXPECT_EQ(TextBlock(u"a\n\rb"), "a\n\nb\n");
+}
+
+// Millions of lines without a label (a record of lone CRs: empty lines, each
+// a null field) go out in pieces of bounded size like any other record.
+TEST(CardReportTest, LinesWithoutALabelGoOutInPieces) {
+  CardReport report;
+  report.card = "1";
+  report.outcome = CardReport::Outcome::kFound;
+  report.result = std::u16string(3 * kReportChunkBytes, u'\r');
+  std::size_t largest = 0;
+  std::size_t pieces = 0;
+  ASSERT_TRUE(WriteJsonLine(report, [&](std::string_view bytes) {
+    largest = std::max(largest, bytes.size());
+    return ++pieces, true;
+  }));
+  EXPECT_LE(largest, 2 * kReportChunkBytes);
+  EXPECT_GT(pieces, 3u);
 }
 
 struct LabelCase {
