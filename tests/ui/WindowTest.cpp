@@ -487,6 +487,7 @@ class WindowTest : public QObject, private test::WindowFixture {
       QVERIFY(box.seen);
       const QString path = QString::fromStdString(IniPath().string());
       QCOMPARE(box.text, "Unable to write to " + path + ".");
+      QCOMPARE(box.textFormat, Qt::PlainText);  // a path is never markup
       QCOMPARE(box.caption, QString());
       QCOMPARE(box.icon, QMessageBox::Critical);
       QCOMPARE(box.buttons, QStringList{"OK"});
