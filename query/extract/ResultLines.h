@@ -3,19 +3,22 @@
 // they show the same lines for the same page.
 //
 // A line ends at CR LF, at a lone CR and at a lone LF; a text with n line
-// breaks has n + 1 lines (an empty text is one empty line, a text that ends
-// in a break has an empty last line). Why these three:
+// breaks has n + 1 lines (an empty text is one empty line, as the window adds
+// one for an empty result; a text that ends in a break has an empty last
+// line). Why these three:
 //   - CR LF is the break ExtractCardResult puts before the balance and the
-//     validity labels, and what Windows pages carry;
+//     validity labels, and what pages made on Windows carry;
 //   - the record keeps the page's own line breaks, and a page made on Unix
-//     (or an old Mac) ends its lines in LF (CR): these are line ends to the
-//     person who wrote the page, to every text tool and to a terminal, and the
-//     results box cannot show an LF or a CR inside a line but as a break;
-//   - no other character: VT, FF, NEL (U+0085) and U+2028, U+2029 end no line
-//     in an HTML source or a text file, and a record that carried them would
-//     otherwise split differently in each reader. They stay inside their line
-//     (the terminal's text form shows them escaped).
-// Linear in the length of the text, and no line is copied.
+//     ends its lines in LF (an old Mac's in CR): line ends to the person who
+//     wrote the page and to every text tool. The results box can show an LF
+//     or a CR only as a break, and a terminal must never get a lone CR (the
+//     rest of the line would overwrite its start), so a break is what both
+//     front ends can show alike;
+//   - no other character: VT, FF, NEL (U+0085), U+2028 and U+2029 end no line
+//     in an HTML source or a text file, and readers disagree on them. They
+//     stay inside their line (the terminal's text form shows them escaped,
+//     the box U+2028 and U+2029 as no-break spaces).
+// Linear in the length of the text; no line is copied.
 #pragma once
 
 #include <cstddef>
