@@ -38,22 +38,21 @@ struct LineBreak {
 // The first line break at or after `from` (at most text.size()); at the end
 // of the text when there is none.
 inline LineBreak FindLineBreak(std::u16string_view text, std::size_t from) {
-  for (std::size_t at = from; at < text.size(); ++at) {
-    if (text[at] == u'\n') return {at, 1};
-    if (text[at] == u'\r') {
-      return {at, at + 1 < text.size() && text[at + 1] == u'\n' ? std::size_t{2} : 1};
-    }
-  }
-  return {text.size(), 0};
+  std::size_t at = from;
+  while (at < text.size() && text[at] != u'\r' && text[at] != u'\n') ++at;
+  if (at == text.size()) return {at, 0};
+  const bool pair = text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n';
+  return {at, pair ? std::size_t{2} : 1};
 }
 
 // How many line breaks `text` holds (one less than its lines).
 inline std::size_t CountLineBreaks(std::u16string_view text) {
   std::size_t breaks = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (unit > u'\r') continue;  // most units: one test
     // An LF ends a line; so does a CR that no LF follows.
-    breaks += text[at] == u'\n' ||
-              (text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n'));
+    breaks += unit == u'\n' || (unit == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n'));
   }
   return breaks;
 }
