@@ -145,24 +145,11 @@ void AppendJsonUtf8(ChunkedOutput& out, std::string_view utf8) {
   AppendJson(out, std::u16string_view(FromUtf8(utf8)));
 }
 
-// Calls `each` with every line of the result (ResultLines) without holding
-// them all.
-template <typename Each>
-void ForEachLine(std::u16string_view result, Each each) {
-  if (result.empty()) return;
-  for (;;) {
-    const std::size_t end = result.find(u"\r\n");
-    each(result.substr(0, end));
-    if (end == std::u16string_view::npos) break;
-    result.remove_prefix(end + 2);
-  }
-}
-
 // The value of the result's first line whose label is exactly `label`.
 std::optional<std::u16string_view> FirstValueOf(std::u16string_view result,
                                                 std::u16string_view label) {
   std::optional<std::u16string_view> value;
-  ForEachLine(result, [&](std::u16string_view line) {
+  ForEachResultLine(result, [&](std::u16string_view line) {
     if (value) return;
     const auto field = SplitAtLabel(line);
     if (field && field->label == label) value = field->value;
@@ -201,12 +188,6 @@ bool IsEscapedForDisplay(char16_t c) {
          c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-std::vector<std::u16string_view> ResultLines(std::u16string_view result) {
-  std::vector<std::u16string_view> lines;
-  ForEachLine(result, [&lines](std::u16string_view line) { lines.push_back(line); });
-  return lines;
-}
-
 std::optional<LabelledValue> SplitAtLabel(std::u16string_view line) {
   const std::size_t colon = line.find_first_of(u"：:");
   if (colon == std::u16string_view::npos) return std::nullopt;
@@ -231,19 +212,20 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
     case CardReport::Outcome::kFound: {
       bytes += "\"found\",\"lines\":[";
       bool first = true;
-      ForEachLine(report.result, [&](std::u16string_view line) {
+      ForEachResultLine(report.result, [&](std::u16string_view line) {
         if (!first) out.Bytes() += ',';
         first = false;
         AppendJson(out, line);
       });
       out.Bytes() += "],\"fields\":[";
       first = true;
-      ForEachLine(report.result, [&](std::u16string_view line) {
+      ForEachResultLine(report.result, [&](std::u16string_view line) {
         if (!first) out.Bytes() += ',';
         first = false;
         const auto field = SplitAtLabel(line);
         if (!field) {
           out.Bytes() += "null";
+          out.Gathered();  // a record of lines without a colon is handed on too
           return;
         }
         out.Bytes() += "{\"label\":";
@@ -280,11 +262,10 @@ std::string JsonLine(const CardReport& report) {
 
 bool WriteTextBlock(std::u16string_view result, const ByteSink& sink) {
   ChunkedOutput out(sink);
-  ForEachLine(result, [&out](std::u16string_view line) {
+  ForEachResultLine(result, [&out](std::u16string_view line) {
     AppendEscaped(out, line, DisplayEscape);
     out.Bytes() += '\n';
   });
-  if (result.empty()) out.Bytes() += '\n';
   return out.Flush();
 }
 

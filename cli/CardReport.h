@@ -4,7 +4,8 @@
 // The JSON object of a card, its members always in this order:
 //   "card"     the number as asked (up to its first line break)
 //   "outcome"  "found", "not-found" or "failed"
-//   "lines"    the result's lines (found; an empty result has none)
+//   "lines"    the result's lines, split as the window splits them
+//              (ResultLines: an empty result is one empty line)
 //   "fields"   per line, {"label": ..., "value": ...} split at the line's first
 //              full-width "：" or ASCII ":", or null for a line without one
 //   "balance"  the value of the first line labelled 卡内余额 as a decimal
@@ -30,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "query/extract/ResultLines.h"
+
 namespace lanxitong {
 
 struct CardReport {
@@ -37,15 +40,11 @@ struct CardReport {
 
   std::string card;  // UTF-8, as asked
   Outcome outcome = Outcome::kNotFound;
-  std::u16string result;       // kFound: the result text, lines ending in CR LF
+  std::u16string result;       // kFound: the result text (its lines: ResultLines)
   std::string failureKind;     // kFailed: "resolve", "connect", "timeout", ...
   std::string failureMessage;  // kFailed: one line of UTF-8 (ill-formed bytes allowed)
   int failureStatus = 0;       // kFailed with kind "status": the HTTP status
 };
-
-// The result's lines: the text split at each CR LF, the pair dropped. A lone
-// CR or LF belongs to its line. An empty text has no lines.
-std::vector<std::u16string_view> ResultLines(std::u16string_view result);
 
 struct LabelledValue {
   std::u16string_view label;

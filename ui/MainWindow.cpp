@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QUrl>
 #include <string>
 #include <string_view>
@@ -246,7 +247,10 @@ void MainWindow::showStatus(const QStringList& forms) {
   // Every text the window makes fits the line in one of its forms; one that
   // does not (a long number typed, a long host name in a build) shows
   // shortened in the middle. The whole text is in the tooltip, for assistive
-  // technology and for Ctrl+C (eventFilter).
+  // technology and for Ctrl+C (eventFilter). The text may hold the card
+  // number as typed or read from the settings file: the tooltip shows it as
+  // plain text (Qt would take a text that looks like markup for rich text,
+  // and render its images: files it opens, on Windows a UNC path too).
   const QString whole = forms.value(0);
   statusText_ = whole;
   const QFontMetrics metrics(ui_->statusLabel->font());
@@ -260,7 +264,7 @@ void MainWindow::showStatus(const QStringList& forms) {
   }
   statusElided_ = !forms.contains(shown);
   setSelectableLabelText(ui_->statusLabel, shown);
-  ui_->statusLabel->setToolTip(whole);
+  ui_->statusLabel->setToolTip(Qt::convertFromPlainText(whole));
   ui_->statusLabel->setAccessibleDescription(whole);
 }
 

@@ -6,6 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "query/extract/ResultLines.h"
 
 namespace lanxitong {
 
@@ -16,72 +20,46 @@ QString omittedLinesLine(qsizetype omitted) {
       .arg(omitted);
 }
 
-namespace {
-
-bool isBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
-
-// Position of the next line break at or after `from`, or `size`.
-qsizetype nextBreak(const char16_t* units, qsizetype from, qsizetype size) {
-  while (from < size && !isBreak(units[from])) ++from;
-  return from;
-}
-
-// Units of the break at `at`: 2 for CR LF, else 1.
-qsizetype breakLength(const char16_t* units, qsizetype at, qsizetype size) {
-  return units[at] == u'\r' && at + 1 < size && units[at + 1] == u'\n' ? 2 : 1;
-}
-
-// Line breaks in [from, size), CR LF counted once.
-qsizetype countBreaks(const char16_t* units, qsizetype from, qsizetype size) {
-  qsizetype breaks = 0;
-  for (qsizetype at = from; at < size; ++at) {
-    // An LF ends a line; so does a CR that no LF follows.
-    breaks +=
-        units[at] == u'\n' || (units[at] == u'\r' && (at + 1 == size || units[at + 1] != u'\n'));
-  }
-  return breaks;
-}
-
-}  // namespace
-
 QString boundedAddedLines(const QString& text) {
-  const qsizetype size = text.size();
-  if (size <= ResultsBounds::kLineUnits) return text;
-  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+  if (text.size() <= ResultsBounds::kLineUnits) return text;
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<std::size_t>(text.size()));
+  const std::size_t size = units.size();
 
   QString shown;
   qsizetype shownLines = 0;
-  qsizetype start = 0;  // of the next line
+  std::size_t start = 0;  // of the next line
   bool changed = false;
   while (true) {
     // Nothing after the last break is the empty line that ends the text: it
     // costs nothing and keeps the text's ending.
     if (start < size &&
         (shownLines >= ResultsBounds::kAddedLines || shown.size() >= ResultsBounds::kAddedUnits)) {
-      // The lines from `start` on; a break that ends the text starts no line.
-      qsizetype omitted = countBreaks(units, start, size);
-      if (!isBreak(units[size - 1])) ++omitted;
+      // The lines from `start` on; a break that ends the text (its last
+      // unit a CR or an LF) starts no line here.
+      const std::u16string_view rest = units.substr(start);
+      qsizetype omitted = qsizetype(CountLineBreaks(rest));
+      if (FindLineBreak(rest, rest.size() - 1).length == 0) ++omitted;
       shown += omittedLinesLine(omitted);  // after the break of the last line shown
       changed = true;
       break;
     }
-    const qsizetype end = nextBreak(units, start, size);
-    qsizetype length = end - start;
+    const LineBreak end = FindLineBreak(units, start);
+    qsizetype length = qsizetype(end.at - start);
     if (length > ResultsBounds::kLineUnits) {
       length = ResultsBounds::kLineUnits;
       // Not between the two halves of a surrogate pair.
       if (QChar::isHighSurrogate(units[start + length - 1])) --length;
-      shown.append(QStringView(units + start, length));
+      shown.append(QStringView(units.data() + start, length));
       shown += QChar(ResultsBounds::kCutMark);
       changed = true;
     } else {
-      shown.append(QStringView(units + start, length));
+      shown.append(QStringView(units.data() + start, length));
     }
     ++shownLines;
-    if (end == size) break;
-    const qsizetype breakUnits = breakLength(units, end, size);
-    shown.append(QStringView(units + end, breakUnits));  // as it came
-    start = end + breakUnits;
+    if (end.length == 0) break;
+    shown.append(QStringView(units.data() + end.at, qsizetype(end.length)));  // as it came
+    start = end.at + end.length;
   }
   return changed ? shown : text;
 }

@@ -45,9 +45,9 @@ struct ResultsBounds {
 // The line that stands for `omitted` lines left out of an added text.
 QString omittedLinesLine(qsizetype omitted);
 
-// `text` within the bounds of one added text. Its lines end at CR LF, a lone
-// CR or a lone LF, as the box's lines do. Lines longer than kLineUnits are
-// cut; once the lines shown reach kAddedLines or kAddedUnits, the rest is
+// `text` within the bounds of one added text. Its lines are its ResultLines
+// (query/extract/ResultLines.h), as the box's are. Lines longer than
+// kLineUnits are cut; once the lines shown reach kAddedLines or kAddedUnits, the rest is
 // replaced by omittedLinesLine (on a line of its own, with no break after it). The breaks that stay
 // are left as they were. A text within the bounds comes back unchanged. Linear in the length of
 // `text`.

@@ -4,6 +4,7 @@
 // tests/cli/QueryCommandTest.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,7 +124,10 @@ TEST(CardReportTest, ControlsShowEscaped) {
        "\xf0\xa0\x80\x80\xf0\x9f\x98\x80", "\xf0\xa0\x80\x80\xf0\x9f\x98\x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TextBlock(c.text), c.display + "\n") << c.what;
+    // In a result a CR or an LF ends a line (TextFormLinesAreTheResultLines).
+    if (c.text.find_first_of(u"\r\n") == std::u16string::npos) {
+      EXPECT_EQ(TextBlock(c.text), c.display + "\n") << c.what;
+    }
     EXPECT_EQ(Json(c.text), "\"" + c.json + "\"") << c.what;
     EXPECT_EQ(DisplayText(ToUtf8(c.text)), c.display) << c.what;
   }
@@ -176,15 +180,30 @@ TEST(CardReportTest, LongRecordsGoOutInPieces) {
   EXPECT_EQ(calls, 1u);
 }
 
-TEST(CardReportTest, LinesSplitAtCrLfOnly) {
-  using Lines = std::vector<std::u16string_view>;
-  EXPECT_EQ(ResultLines(u""), Lines{});
-  EXPECT_EQ(ResultLines(u"a"), Lines{u"a"});
-  EXPECT_EQ(ResultLines(u"a\r\nb"), (Lines{u"a", u"b"}));
-  EXPECT_EQ(ResultLines(u"a\r\n"), (Lines{u"a", u""}));
-  EXPECT_EQ(ResultLines(u"\r\n"), (Lines{u"", u""}));
-  EXPECT_EQ(ResultLines(u"a\rb\nc\n\r"), Lines{u"a\rb\nc\n\r"});
-  EXPECT_EQ(ResultLines(u"a\r\r\nb"), (Lines{u"a\r", u"b"}));
+// The text form's lines are the result's lines (ResultLines), each ending in
+// LF: a CR of the record never goes out, and an empty result is one line feed.
+TEST(CardReportTest, TextFormLinesAreTheResultLines) {
+  EXPECT_EQ(TextBlock(u""), "\n");
+  EXPECT_EQ(TextBlock(u"a\rb\nc\r\nd"), "a\nb\nc\nd\n");
+  EXPECT_EQ(TextBlock(u"a\r\n"), "a\n\n");
+  EXPECT_EQ(TextBlock(u"a\n\rb"), "a\n\nb\n");
+}
+
+// Millions of lines without a label (a record of lone CRs: empty lines, each
+// a null field) go out in pieces of bounded size like any other record.
+TEST(CardReportTest, LinesWithoutALabelGoOutInPieces) {
+  CardReport report;
+  report.card = "1";
+  report.outcome = CardReport::Outcome::kFound;
+  report.result = std::u16string(3 * kReportChunkBytes, u'\r');
+  std::size_t largest = 0;
+  std::size_t pieces = 0;
+  ASSERT_TRUE(WriteJsonLine(report, [&](std::string_view bytes) {
+    largest = std::max(largest, bytes.size());
+    return ++pieces, true;
+  }));
+  EXPECT_LE(largest, 2 * kReportChunkBytes);
+  EXPECT_GT(pieces, 3u);
 }
 
 struct LabelCase {

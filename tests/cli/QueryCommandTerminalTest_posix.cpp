@@ -74,7 +74,8 @@ std::string RunOn(bool terminal, const std::vector<std::string>& args) {
 // and OSC 52 (the clipboard), their C1 forms, a lone CR that would overwrite
 // the line's start, and the bidirectional controls that make a balance read
 // as another. Neither a pipe nor a terminal receives any of them: each shows
-// as its escape, on the line where it stood.
+// as its escape, on the line where it stood, and the CR ends its line (as in
+// the window) with the program's own line feed.
 TEST(CliTerminal, ServerControlsNeverReachTheTerminal) {
   const std::string record =
       "卡号：1\x1b[2J\x1b[H\x07<br>卡内余额：\x1b]52;c;ZWNobyBwd25lZA==\x07 9999.00\r12.34"
@@ -89,7 +90,8 @@ TEST(CliTerminal, ServerControlsNeverReachTheTerminal) {
       record + "</td></tr></table><br><a>返回首页</a>";
   const std::string shown =
       "卡号：1\\x1b[2J\\x1b[H\\x07\n"
-      "卡内余额：\\x1b]52;c;ZWNobyBwd25lZA==\\x07 9999.00\\x0d12.34\\x9b31m\\x9d0;pwned\\x9c\n"
+      "卡内余额：\\x1b]52;c;ZWNobyBwd25lZA==\\x07 9999.00\n"
+      "12.34\\x9b31m\\x9d0;pwned\\x9c\n"
       "卡有效截止：\\u202e13-21-0302\\u202c\\u2066x\\u2069\\x1b]0;title\\x1b\\\n";
   // Bytes that must not reach the other end: C0 controls but LF (and CR, which
   // the terminal itself adds before each LF), DEL, C1 in UTF-8, and the

@@ -12,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <lanxitong/BuildSettings.h>
+
+#include "cli/CardReport.h"
 #include "query/QueryCard.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ResultLinePages.h"
 #include "tests/support/ScriptedServer.h"
+#include "text/Utf8.h"
 #include "tools/CardBook.h"
 #include "tools/Site.h"
 #include "tools/StandinServer.h"
@@ -255,17 +260,30 @@ TEST(Cli, NumberEndsAtItsFirstLineBreak) {
   }
 }
 
-// Only a CR LF pair ends a line: a lone CR or LF inside a line is the page's
-// and shows escaped (a lone CR would let the rest of a line overwrite its
-// start on a terminal).
-TEST(Cli, OnlyCrLfEndsALine) {
-  ScriptedServer server(
-      ScriptedReply::Bytes("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
-                           "<form></form><td bgcolor='#E4F2F3'>卡号：a\rb\nc<br>卡内余额：12.34<br>"
-                           "卡有效截止：2030-12-31</td></tr></table><br><a>返回首页</a>"));
-  const ProgramRun run = RunProgram({Server(server), "1"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "卡号：a\\x0db\\x0ac\n卡内余额：12.34\n卡有效截止：2030-12-31\n");
+// The pages whose records carry every kind of line break print the lines
+// that the window's results box shows for them (tests/ui: the same pages), in
+// the text form and as JSON's "lines". No CR of the record reaches the
+// terminal: a lone CR ends its line (on a terminal it would let the rest of
+// the line overwrite its start).
+TEST(Cli, ResultLinesAsTheWindowShowsThem) {
+  for (const test::ResultLinePage& page : test::ResultLinePages()) {
+    SCOPED_TRACE(page.what);
+    std::string text;
+    std::string lines;
+    for (const std::u16string& line : page.lines) {
+      text += DisplayText(ToUtf8(line)) + "\n";
+      if (!lines.empty()) lines += ',';
+      AppendJsonString(lines, line);
+    }
+    ScriptedServer server(ScriptedReply::Bytes(test::ResultLineReply(page.body)));
+    const ProgramRun run = RunProgram({Server(server), "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, text);
+    ScriptedServer jsonServer(ScriptedReply::Bytes(test::ResultLineReply(page.body)));
+    const ProgramRun json = RunProgram({"--json", Server(jsonServer), "1"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"lines\":[" + lines + "],"), std::string::npos) << json.out;
+  }
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -288,7 +306,7 @@ TEST(Cli, HelpAndVersion) {
   }
   const ProgramRun run = RunProgram({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "lanxitong-query 1.0\n");
+  EXPECT_EQ(run.out, std::string("lanxitong-query ") + Version + "\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -448,9 +466,9 @@ TEST(CliSeveral, JsonFailureKinds) {
       << reply.out;
 }
 
-// Every text in the JSON is escaped: quotes, backslash, control characters
-// (the lone CR and LF that a page puts inside a line among them), the Unicode
-// line separator, and other non-ASCII text goes out as UTF-8. A line without a
+// Every text in the JSON is escaped: quotes, backslash, control characters,
+// the Unicode line separator, and other non-ASCII text goes out as UTF-8
+// (the record's lone CR and LF end lines, as in the window). A line without a
 // colon has a null field, an ASCII colon splits as a full-width one does, only the first one
 // counts, and nothing is trimmed.
 TEST(CliJson, EscapesEveryText) {
@@ -462,22 +480,23 @@ TEST(CliJson, EscapesEveryText) {
   const ProgramRun run = RunProgram({"--json", Server(server), "7\"\\8"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, R"({"card":"7\"\\8","outcome":"found","lines":[)"
-                     R"("卡号：\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
+                     R"("卡号：\"q\" \\b\\\ta","b","c\u0001\u001f\u007f","卡内余额 : 1:2：3",)"
                      "\"卡有效截止&amp;<\\u2028>😀\"],\"fields\":["
-                     R"({"label":"卡号","value":"\"q\" \\b\\\ta\rb\nc\u0001\u001f\u007f"},)"
+                     R"({"label":"卡号","value":"\"q\" \\b\\\ta"},null,null,)"
                      R"({"label":"卡内余额 ","value":" 1:2：3"},null],)"
                      R"("balance":null,"unit":null,"validUntil":null})"
                      "\n");
   EXPECT_EQ(run.err, "");
 }
 
-// An empty result (a result page without the card's record) has no lines.
-TEST(CliJson, EmptyResultHasNoLines) {
+// An empty result (a result page without the card's record) is one empty
+// line, as in the window.
+TEST(CliJson, EmptyResultIsOneEmptyLine) {
   ScriptedServer server(ScriptedReply::Bytes(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n返回首页"));
   const ProgramRun run = RunProgram({"--json", Server(server), "1"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[],)"
+  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[""],"fields":[null],)"
                      R"("balance":null,"unit":null,"validUntil":null})"
                      "\n");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "query/http/HttpRequest.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace lanxitong {
@@ -123,16 +124,12 @@ TEST_P(QueryCardCase, AgainstScriptedServer) {
   }
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0],
-            "GET /lxtnet/qryCard.do?cardno=" + c.sentAfterCardno +
-                " HTTP/1.1\r\n"
-                "Host: 127.0.0.1:" +
-                std::to_string(server.Port()) +
-                "\r\n"
-                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; WOW64; "
-                "Trident/4.0)\r\n"
-                "\r\n");
+  // The fixed headers as the request defines them (their text: HttpRequestTest).
+  const std::string headers = "Accept: " + std::string(kQueryAccept) + "\r\n" +
+                              "User-Agent: " + std::string(kQueryUserAgent) + "\r\n";
+  EXPECT_EQ(requests[0], "GET /lxtnet/qryCard.do?cardno=" + c.sentAfterCardno + " HTTP/1.1\r\n" +
+                             "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n" + headers +
+                             "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, QueryCardCase, testing::ValuesIn(Cases()),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "query/http/HttpRequest.h"
 #include "text/LegacyCharset.h"
 #include "text/Utf8.h"
 
@@ -81,9 +82,8 @@ std::optional<HttpReply> ParseReply(std::string_view raw) {
 
 std::string GetRequest(std::uint16_t port, std::string_view target) {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-         "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-         "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; WOW64; Trident/4.0)\r\n"
-         "\r\n";
+         "\r\nAccept: " + std::string(lanxitong::kQueryAccept) +
+         "\r\nUser-Agent: " + std::string(lanxitong::kQueryUserAgent) + "\r\n\r\n";
 }
 
 HttpReply Get(std::uint16_t port, std::string_view target) {

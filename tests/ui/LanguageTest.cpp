@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTranslator>
 #include <exception>
@@ -42,7 +43,7 @@ struct WindowTexts {
 };
 
 const WindowTexts kChinese{
-    QStringLiteral("澜溪通卡余额查询1.0"),
+    QStringLiteral("澜溪通卡余额查询") + QLatin1String(Version),
     QStringLiteral("澜溪通卡余额查询"),
     QStringLiteral("退出"),
     QStringLiteral("软件更新"),
@@ -63,7 +64,7 @@ const WindowTexts kChinese{
 };
 
 const WindowTexts kEnglish{
-    QStringLiteral("Lanxitong Card Balance 1.0"),
+    QStringLiteral("Lanxitong Card Balance ") + QLatin1String(Version),
     QStringLiteral("Lanxitong Card Balance"),
     QStringLiteral("Quit"),
     QStringLiteral("Update"),
@@ -231,7 +232,7 @@ class LanguageTest : public QObject, private test::WindowFixture {
     queryRefused_ = false;
     const QLabel* status = W()->statusLabel();
     QCOMPARE(Status(), expected.standInNotRunningLine);
-    QCOMPARE(status->toolTip(), expected.standInNotRunning);
+    QCOMPARE(status->toolTip(), Qt::convertFromPlainText(expected.standInNotRunning));
     QCOMPARE(status->accessibleDescription(), expected.standInNotRunning);
     QCOMPARE(W()->queryButton()->accessibleDescription(), expected.standInNotRunning);
     // The command can be selected on the line and copied as it is.
@@ -249,7 +250,7 @@ class LanguageTest : public QObject, private test::WindowFixture {
     QStringList texts{contactLine, queryRunningText(QStringLiteral("10000001")),
                       queryRunningText(QStringLiteral("1000 0001 2345")), cardNotFoundText(),
                       noBrowserText(QStringLiteral("http://") + QString::fromUtf8(MakerWebHost) +
-                                    QStringLiteral("/?v=lanxitong1.0"))};
+                                    QStringLiteral("/?v=lanxitong") + QLatin1String(Version))};
     for (const QueryServer& server : {standIn, real}) {
       for (const std::exception_ptr& thrown :
            {failure(HttpFailure::kResolve), failure(HttpFailure::kConnect),

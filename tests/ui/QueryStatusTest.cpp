@@ -17,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <chrono>
 #include <filesystem>
@@ -29,11 +31,13 @@
 #include <thread>
 
 #include "query/QueryCard.h"
+#include "tests/support/ResultLinePages.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/Product.h"
 #include "ui/ResultLines.h"
 #include "ui/StatusTexts.h"
 #include "ui/Translations.h"
@@ -208,7 +212,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QVERIFY(shown.startsWith(QStringLiteral("正在查询 777")));
     QVERIFY(shown.contains(QChar(0x2026)));
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
-    QCOMPARE(label->toolTip(), whole);
+    QCOMPARE(label->toolTip(), Qt::convertFromPlainText(whole));
     QCOMPARE(W()->statusText(), whole);
     QCOMPARE(label->accessibleDescription(), whole);
     label->setFocus();
@@ -216,6 +220,55 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    open.set_value();
+    WaitForQuery();
+  }
+
+  // Markup in the card number (restored from the settings file, where
+  // anything may stand) shows as the text it is: the status line and its
+  // tooltip show the tags and load no image; every label of the window is
+  // plain text.
+  void markupInTheNumberShowsAsText() {
+    const QString image = FolderPath(QStringLiteral("x.png"));
+    const QString number =
+        QStringLiteral("<b>BOLD</b><img src=\"") + image + QStringLiteral("\">1");
+    SaveNumber(number);
+    ScriptedServer server(ScriptedReply::Bytes(Reply(ResultPage("1"))));
+    std::promise<void> open;
+    gate_ = open.get_future().share();
+    Start(server.Port());
+    QCOMPARE(W()->cardNumberBox()->currentText(), number);
+    QTest::mouseClick(W()->queryButton(), Qt::LeftButton);
+    const QString whole = queryRunningText(number);
+    QLabel* label = W()->statusLabel();
+    const QList<QLabel*> labels = W()->findChildren<QLabel*>();
+    QVERIFY(labels.contains(label));
+    for (const QLabel* each : labels) {
+      QVERIFY2(each->textFormat() == Qt::PlainText, qPrintable(each->objectName()));
+    }
+    QCOMPARE(label->toolTip(), Qt::convertFromPlainText(whole));
+    // What the tooltip shows when it pops up: the literal text, no image.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &help);
+    QLabel* tip = nullptr;
+    QTRY_VERIFY([&tip] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
+          tip = qobject_cast<QLabel*>(widget);
+        }
+      }
+      return tip != nullptr;
+    }());
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    QCOMPARE(shown.toPlainText(), whole);
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        QVERIFY(!fragment.fragment().charFormat().isImageFormat());
+      }
+    }
+    QToolTip::hideText();
+    QCOMPARE(label->text().left(12), whole.left(12));  // the line shows the tags too
     open.set_value();
     WaitForQuery();
   }
@@ -555,7 +608,7 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       return opens;
     });
     QTest::mouseClick(W()->updateButton(), Qt::LeftButton);
-    QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong1.0")));
+    QVERIFY(asked.endsWith(QStringLiteral("/?v=lanxitong") + kProductVersion));
     QCOMPARE(Status(), QStringLiteral("无法打开浏览器，请访问 ") + asked);
     // The address can be selected and copied, by mouse and by keyboard.
     QLabel* label = W()->statusLabel();
@@ -615,6 +668,24 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
     const QTextBlock first = box.document()->firstBlock();
     layout->ensureBlockLayout(first);
     QCOMPARE(first.layout()->lineCount(), screenLines);
+  }
+
+  // The pages whose records carry every kind of line break show in the box
+  // as the lines lanxitong-query prints for them (tests/cli: the same pages).
+  void resultLinesAsTheTerminalCommandShowsThem_data() {
+    QTest::addColumn<int>("page");
+    const auto& pages = test::ResultLinePages();
+    for (std::size_t i = 0; i < pages.size(); ++i) QTest::newRow(pages[i].what) << int(i);
+  }
+  void resultLinesAsTheTerminalCommandShowsThem() {
+    QFETCH(int, page);
+    const test::ResultLinePage& shown = test::ResultLinePages()[std::size_t(page)];
+    ScriptedServer server(ScriptedReply::Bytes(test::ResultLineReply(shown.body)));
+    Start(server.Port());
+    Query(QStringLiteral("1"));
+    QStringList lines;
+    for (const std::u16string& line : shown.lines) lines << QString::fromStdU16String(line);
+    QCOMPARE(W()->resultsView()->toPlainText(), lines.join(u'\n') + u'\n');
   }
 
   // Every control that takes the focus has a name a screen reader can say;

@@ -34,6 +34,7 @@ struct SeenBox {
   QString caption;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::TextFormat textFormat = Qt::AutoText;
   QStringList buttons;
   QString defaultButton;  // text of the default button, empty when none
   QString escapeButton;   // text of the escape button, empty when none
@@ -63,6 +64,7 @@ class BoxCatcher : public QObject {
     seen_.caption = box->windowTitle();
     seen_.text = box->text();
     seen_.icon = box->icon();
+    seen_.textFormat = box->textFormat();
     for (QAbstractButton* button : box->buttons()) seen_.buttons << button->text();
     if (box->defaultButton()) seen_.defaultButton = box->defaultButton()->text();
     if (box->escapeButton()) seen_.escapeButton = box->escapeButton()->text();

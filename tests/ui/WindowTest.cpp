@@ -106,7 +106,7 @@ class WindowTest : public QObject, private test::WindowFixture {
   // --- start-up and layout ---------------------------------------------
   void captionsAndPages() {
     Start();
-    QCOMPARE(W()->windowTitle(), Title() + "1.0");
+    QCOMPARE(W()->windowTitle(), Title() + kProductVersion);
     QCOMPARE(W()->pages()->count(), 3);
     QCOMPARE(W()->pages()->widget(0), W()->queryPage());
     QCOMPARE(W()->pages()->widget(1), W()->noticePage());
@@ -122,9 +122,9 @@ class WindowTest : public QObject, private test::WindowFixture {
     // The caption names the product and its version with nothing between
     // (the update link reports the version too: updateLinkOpensMakerPage).
     // No control holds the version: a hidden text box would carry it where
-    // a screen reader or a paste might meet it.
+    // a screen reader or a paste might meet it. (That the version is the
+    // project's everywhere it is used: tests/version.)
     MainWindow window(Seams());
-    QCOMPARE(kProductVersion, QLatin1String("1.0"));
     QCOMPARE(window.windowTitle(), productTitle() + kProductVersion);
     QVERIFY(window.findChildren<QLineEdit*>().size() == 1);  // the number box's edit
     QCOMPARE(productTitle(), Title());
@@ -337,7 +337,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     QCOMPARE(catcher.Box().caption, QString());
     QCOMPARE(catcher.Box().icon, QMessageBox::Critical);
     QVERIFY(W());
-    QCOMPARE(W()->windowTitle(), Title() + "1.0");  // the steps before the failure ran
+    QCOMPARE(W()->windowTitle(), Title() + kProductVersion);  // the steps before the failure ran
     QCOMPARE(W()->cardNumberBox()->currentText(), QString());
   }
 
@@ -487,6 +487,7 @@ class WindowTest : public QObject, private test::WindowFixture {
       QVERIFY(box.seen);
       const QString path = QString::fromStdString(IniPath().string());
       QCOMPARE(box.text, "Unable to write to " + path + ".");
+      QCOMPARE(box.textFormat, Qt::PlainText);  // a path is never markup
       QCOMPARE(box.caption, QString());
       QCOMPARE(box.icon, QMessageBox::Critical);
       QCOMPARE(box.buttons, QStringList{"OK"});
@@ -846,7 +847,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     QDesktopServices::unsetUrlHandler("http");
     QCOMPARE(recorder.links.size(), 1);
     const QString base = "http://" + QString::fromUtf8(MakerWebHost) + "/?v=lanxitong";
-    QCOMPARE(recorder.links[0].toString(), base + "1.0");
+    QCOMPARE(recorder.links[0].toString(), base + kProductVersion);
   }
 };
 
