@@ -211,15 +211,20 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
   switch (report.outcome) {
     case CardReport::Outcome::kFound: {
       bytes += "\"found\",\"lines\":[";
+      // An empty result has no lines here, as it always had: scripts test
+      // for an empty array.
+      const auto eachLine = [&report](const auto& use) {
+        if (!report.result.empty()) ForEachResultLine(report.result, use);
+      };
       bool first = true;
-      ForEachResultLine(report.result, [&](std::u16string_view line) {
+      eachLine([&](std::u16string_view line) {
         if (!first) out.Bytes() += ',';
         first = false;
         AppendJson(out, line);
       });
       out.Bytes() += "],\"fields\":[";
       first = true;
-      ForEachResultLine(report.result, [&](std::u16string_view line) {
+      eachLine([&](std::u16string_view line) {
         if (!first) out.Bytes() += ',';
         first = false;
         const auto field = SplitAtLabel(line);

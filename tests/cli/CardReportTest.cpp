@@ -139,7 +139,10 @@ TEST(CardReportTest, ControlsShowEscaped) {
 // so that no character that JSON keeps off a terminal reaches it in text.
 TEST(CardReportTest, TextEscapesAllThatJsonEscapes) {
   for (char32_t c = 0; c <= 0xFFFF; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || !IsEscapedForDisplay(static_cast<char16_t>(c))) {
+    // CR and LF end a line in the text form (the one line rule), so they
+    // never stand inside one.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == u'\r' || c == u'\n' ||
+        !IsEscapedForDisplay(static_cast<char16_t>(c))) {
       continue;
     }
     const std::string shown = TextBlock(std::u16string(1, static_cast<char16_t>(c)));

@@ -275,6 +275,8 @@ TEST(Cli, ResultLinesAsTheWindowShowsThem) {
       if (!lines.empty()) lines += ',';
       AppendJsonString(lines, line);
     }
+    // JSON gives the empty result no lines (CliJson.EmptyResultHasNoLines).
+    if (page.lines == std::vector<std::u16string>{u""}) lines.clear();
     ScriptedServer server(ScriptedReply::Bytes(test::ResultLineReply(page.body)));
     const ProgramRun run = RunProgram({Server(server), "1"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -489,14 +491,14 @@ TEST(CliJson, EscapesEveryText) {
   EXPECT_EQ(run.err, "");
 }
 
-// An empty result (a result page without the card's record) is one empty
-// line, as in the window.
-TEST(CliJson, EmptyResultIsOneEmptyLine) {
+// An empty result (a result page without the card's record) has no lines in
+// the JSON form, as always (the text form shows it as one empty line).
+TEST(CliJson, EmptyResultHasNoLines) {
   ScriptedServer server(ScriptedReply::Bytes(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n返回首页"));
   const ProgramRun run = RunProgram({"--json", Server(server), "1"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[""],"fields":[null],)"
+  EXPECT_EQ(run.out, R"({"card":"1","outcome":"found","lines":[],"fields":[],)"
                      R"("balance":null,"unit":null,"validUntil":null})"
                      "\n");
 }
