@@ -34,10 +34,13 @@ top_level_roles = set()
 address = []
 
 
+# Roles are compared as pyatspi's constants: their names are at-spi2-core's
+# and change between its releases (a button is "push button" in 2.46,
+# "button" in 2.56).
 def top_level_role(accessible):
-    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
+    while accessible.parent is not None and accessible.parent.getRole() != pyatspi.ROLE_APPLICATION:
         accessible = accessible.parent
-    return accessible.getRoleName()
+    return accessible.getRole()
 
 
 def find_address(accessible, depth=0):
@@ -64,7 +67,7 @@ def listen(event):
         return
     try:
         source = event.source
-        role, name = source.getRoleName(), source.name
+        role, name = source.getRole(), source.name
         description = source.description
         top_level_roles.add(top_level_role(source))
         if not address:
@@ -113,7 +116,7 @@ def check(what, arguments, button, expected):
     status = run(arguments)
     want = expected(status)
     heard = [e for e in events if e[0].endswith("accessible-description") and
-             e[2] == "push button" and e[3] == button and e[4] == want]
+             e[2] == pyatspi.ROLE_PUSH_BUTTON and e[3] == button and e[4] == want]
     focused = [e[3] for e in events if e[0].endswith("focused") and e[1] == 1]
     after = focused[focused.index(button) + 1:] if button in focused else None
     print(f"{what}: status {status!r} | heard {bool(heard)} | focus {focused}")
@@ -183,8 +186,8 @@ finally:
     garbage.close()
 
 # The window is announced as a window: a frame, not a filler.
-print("top-level roles:", sorted(top_level_roles))
-if top_level_roles != {"frame"}:
+print("top-level roles:", sorted(str(role) for role in top_level_roles))
+if top_level_roles != {pyatspi.ROLE_FRAME}:
     print("FAIL: the window is not exposed as a frame")
     failures += 1
 
