@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <functional>
@@ -155,6 +156,20 @@ class PasteSafeTextEditTest : public QObject {
       const bool hasText = c.expected != QStringLiteral("ab");
       QCOMPARE(probe.canInsertFromMimeData(data.get()), hasText);
     }
+  }
+
+  // Qt's own control on a paste of no format, in a process of its own: it
+  // dies on the Qt versions the box's guard is for and lives on the others.
+  void qtOwnControlOnAPasteOfNoFormat() {
+    QProcess program;
+    program.setProgram(QStringLiteral(LANXITONG_QT_PASTE_OF_NO_FORMAT));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start();
+    QVERIFY(program.waitForFinished(60'000));
+    const bool survived = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    qInfo("Qt %s: its own control %s a paste of no format", qVersion(),
+          survived ? "survives" : "dies on");
+    QCOMPARE(!survived, kQtTextControlCrashesOnPasteOfNoFormat);
   }
 
   // A read-only box takes nothing.

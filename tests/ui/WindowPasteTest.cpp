@@ -2,7 +2,7 @@
 // on X11 the primary selection) cleared, holding data with no format at all,
 // data with no text (an image, HTML alone), or formats that vanish while the
 // paste is under way; by every way a user pastes. Each control keeps its text
-// and the window lives on. Qt 6.4's own multi-line control crashes on the
+// and the window lives on. Qt 6.4's own multi-line control (not 6.8's) crashes on the
 // second of these (see PasteSafeTextEdit).
 #include <QClipboard>
 #include <QImage>

@@ -41,10 +41,13 @@ box_names = []
 status_changes = []
 
 
+# Roles are compared as pyatspi's constants: their names are at-spi2-core's
+# and change between its releases (a button is "push button" in 2.46,
+# "button" in 2.56).
 def top_level_role(accessible):
-    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
+    while accessible.parent is not None and accessible.parent.getRole() != pyatspi.ROLE_APPLICATION:
         accessible = accessible.parent
-    return accessible.getRoleName()
+    return accessible.getRole()
 
 
 def find_address(accessible, depth=0):
@@ -80,7 +83,7 @@ def listen(event):
                 # The box's edit took the number: the box, its parent, holds it.
                 box_names.append((source.parent.name, str(event.any_data)))
             return
-        role, name = source.getRoleName(), source.name
+        role, name = source.getRole(), source.name
         description = source.description
         top_level_roles.add(top_level_role(source))
         if not address:
@@ -133,7 +136,7 @@ def check(what, arguments, button, expected, changes=2):
     status = run(arguments)
     want = expected(status)
     heard = [e for e in events if e[0].endswith("accessible-description") and
-             e[2] == "push button" and e[3] == button and e[4] == want]
+             e[2] == pyatspi.ROLE_PUSH_BUTTON and e[3] == button and e[4] == want]
     focused = [e[3] for e in events if e[0].endswith("focused") and e[1] == 1]
     after = focused[focused.index(button) + 1:] if button in focused else None
     print(f"{what}: status {status!r} | heard {bool(heard)} | focus {focused} | "
@@ -157,7 +160,7 @@ def check_start(what, arguments, card, outcome):
     global failures
     check(what, arguments, "查询", outcome)
     descriptions = [e[4] for e in events if e[0].endswith("accessible-description") and
-                    e[2] == "push button" and e[3] == "查询"]
+                    e[2] == pyatspi.ROLE_PUSH_BUTTON and e[3] == "查询"]
     running = f"正在查询 {card}…"
     print(f"{what}: 查询's descriptions {descriptions}")
     if running not in descriptions or descriptions.index(running) != 0:
@@ -229,8 +232,8 @@ finally:
     late.close()
 
 # The window is announced as a window: a frame, not a filler.
-print("top-level roles:", sorted(top_level_roles))
-if top_level_roles != {"frame"}:
+print("top-level roles:", sorted(str(role) for role in top_level_roles))
+if top_level_roles != {pyatspi.ROLE_FRAME}:
     print("FAIL: the window is not exposed as a frame")
     failures += 1
 

@@ -2,11 +2,6 @@
 
 #include <QMimeData>
 
-#if QT_VERSION > QT_VERSION_CHECK(6, 4, 2)
-#pragma message( \
-    "PasteSafeTextEdit: checked against Qt 6.4.2 only; see whether this Qt still crashes on a paste of no format")
-#endif
-
 namespace lanxitong {
 
 PasteSafeTextEdit::PasteSafeTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -28,6 +23,9 @@ void PasteSafeTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void PasteSafeTextEdit::insertPastedText(const QString& text) {
+  // Qt's insertion of a paste, handed a copy that holds only the text: on a
+  // Qt with the fault above never data without a format, on any Qt never
+  // more than the text that was read.
   QMimeData own;
   own.setText(text);
   QPlainTextEdit::insertFromMimeData(&own);

@@ -24,9 +24,16 @@ namespace lanxitong {
 // and Qt's insertion is handed a copy made of that text alone, which always
 // has exactly one format.
 //
-// Seen in Qt 6.4.2 (Debian 12), the Qt this program is built and tested with.
-// A build with a newer Qt says so (PasteSafeTextEdit.cpp), so that whoever
-// moves to it checks whether the crash is gone before dropping the class.
+// Seen in Qt 6.4.2 (Debian 12); gone in Qt 6.8.2 (Debian 13), whose control
+// looks whether the list is empty. The versions between are taken to have
+// it (kQtTextControlCrashesOnPasteOfNoFormat); a test runs Qt's own control
+// on such a paste and holds the answer to that constant on every build. On a
+// Qt without the fault the class still reads the text once and hands on
+// only that: what a subclass shapes (BoundedTextEdit), and the one reading
+// of formats that may vanish between two queries.
+inline constexpr bool kQtTextControlCrashesOnPasteOfNoFormat =
+    QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+
 class PasteSafeTextEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
