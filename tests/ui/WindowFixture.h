@@ -3,19 +3,19 @@
 // program's application as main() makes it.
 #pragma once
 
-#include <QLineEdit>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 
 #include "settings/IniFile.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/MainWindow.h"
 #include "ui/Startup.h"
 #include "ui/platform/Display.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/platform/GuardedApplication.h"
 
 namespace lanxitong::test {
@@ -69,7 +69,7 @@ class WindowFixture {
   MainWindow* Start(MainWindow::Seams seams) {
     Build(std::move(seams));
     window_->showCentred();
-    QApplication::setActiveWindow(window_.get());
+    window_->activateWindow();
     [this] { QVERIFY(QTest::qWaitForWindowActive(window_.get())); }();
     return window_.get();
   }
@@ -101,11 +101,11 @@ class WindowFixture {
 // The test program's main: the application as the window program makes it
 // (only the program's name reaches Qt; the program's one start-up), then the
 // tests.
-#define LANXITONG_WINDOW_TEST_MAIN(TestClass)                         \
-  int main(int argc, char** argv) {                                   \
-    int programNameOnly = 1;                                          \
+#define LANXITONG_WINDOW_TEST_MAIN(TestClass)                                                \
+  int main(int argc, char** argv) {                                                          \
+    int programNameOnly = 1;                                                                 \
     lanxitong::GuardedApplication application(programNameOnly, argv, &lanxitong::showError); \
-    lanxitong::setUpApplication();                                    \
-    TestClass test;                                                   \
-    return QTest::qExec(&test, argc, argv);                           \
+    lanxitong::setUpApplication();                                                           \
+    TestClass test;                                                                          \
+    return QTest::qExec(&test, argc, argv);                                                  \
   }

@@ -329,7 +329,7 @@ class WindowTest : public QObject, private test::WindowFixture {
     QMetaObject::invokeMethod(
         window,
         [how, window] {
-          QApplication::setActiveWindow(window);
+          window->activateWindow();
           if (how == 0) QTest::keyClick(window->quitButton(), Qt::Key_Return);
           if (how == 1) QTest::keyClick(window->quitButton(), Qt::Key_Space);
           if (how == 2) window->close();
