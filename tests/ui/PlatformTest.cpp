@@ -240,9 +240,19 @@ void PlatformTest::sheetNamesPaletteColoursByRole() {
     }
   }
 
+  // Each role is checked against an application palette in which every role
+  // has a colour of its own, so that a name Qt drops leaves a colour that no
+  // role shows. The label has no palette of its own, as no control of the
+  // program has: Qt 6.4 looks a sheet's palette(role) up in the
+  // application's palette, Qt 6.8 in the widget's, and here the two agree.
   const QString sheetBefore = qApp->styleSheet();
+  const QPalette paletteBefore = QApplication::palette();
   qApp->setStyleSheet(QString());
-  QApplication::setPalette(palette);
+  QPalette distinct;
+  for (int role = 0; role < QPalette::NColorRoles; ++role) {
+    distinct.setColor(QPalette::ColorRole(role), QColor::fromRgb(8 * role, 255 - 8 * role, 128));
+  }
+  QApplication::setPalette(distinct);
   const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
   const QRegularExpression named(QStringLiteral("palette\\(([a-z-]+)\\)"));
   int names = 0;
@@ -256,15 +266,13 @@ void PlatformTest::sheetNamesPaletteColoursByRole() {
     const auto role = QPalette::ColorRole(roles.keyToValue(key.toLatin1().constData(), &known));
     QVERIFY2(known, qPrintable(match.captured()));
     QLabel label;
-    QPalette unstyled;
-    unstyled.setColor(QPalette::WindowText, Qt::magenta);
-    label.setPalette(unstyled);
     label.setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(match.captured()));
     label.ensurePolished();
-    QVERIFY2(label.palette().color(QPalette::WindowText) == palette.color(role),
+    QVERIFY2(label.palette().color(QPalette::WindowText) == distinct.color(role),
              qPrintable(match.captured()));
   }
   QVERIFY(names > 0);
+  QApplication::setPalette(paletteBefore);
   qApp->setStyleSheet(sheetBefore);
 }
 
