@@ -22,6 +22,8 @@ class LegacyCharset {
 
   // The text of `bytes`. Each malformed or unmapped sequence becomes U+FFFD,
   // never an error. Large texts get the huge page hint and are written once.
+  // GB18030 decodes the same with every ICU (LegacyCharset.cpp): by the
+  // standard's 2022 edition, a lone 0x80 malformed.
   std::u16string Decode(std::string_view bytes);
 
   // The bytes of `text`; nothing when the charset cannot hold one of its
@@ -36,9 +38,12 @@ class LegacyCharset {
   struct Closer {
     void operator()(UConverter* converter) const;
   };
-  explicit LegacyCharset(UConverter* converter) : converter_(converter) {}
+  LegacyCharset(UConverter* converter, bool gb18030) : converter_(converter), gb18030_(gb18030) {}
+
+  std::u16string DecodeGb18030(std::string_view bytes);
 
   std::unique_ptr<UConverter, Closer> converter_;
+  bool gb18030_;
 };
 
 }  // namespace lanxitong

@@ -59,6 +59,56 @@ TEST(LegacyCharset, LargeTextDecodesWholeAcrossItsPieces) {
   EXPECT_EQ(Open("GBK").Decode(bytes), text);
 }
 
+// GB18030 reads the same with every ICU (ICU 72 and 76 differ on exactly
+// these bytes): a lone 0x80 is malformed, wherever it stands; the 2022
+// edition's characters, not private-use ones, for the codes it changed.
+TEST(LegacyCharset, Gb18030ReadsTheSameWithEveryIcu) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  } const cases[] = {
+      {"\x80"s, u"\uFFFD"s},
+      {"a\x80z"s, u"a\uFFFDz"s},
+      {"\x80\x80"s, u"\uFFFD\uFFFD"s},
+      {"\x80\xB7\xB5"s, u"\uFFFD返"s},       // before a two-byte character
+      {"\xB7\xB5\x80"s, u"返\uFFFD"s},       // after one
+      {"\x81\x30\x80"s, u"\uFFFD0\uFFFD"s},  // after a four-byte prefix cut short
+      {"\xFF\x80"s, u"\uFFFD\uFFFD"s},       // after a byte that begins nothing
+      {"\x81\x80"s, u"\u4E90"s},             // 0x80 as a second byte is no lone 0x80
+      {"\xA2\xE3"s, u"€"s},                  // the euro sign's own code
+      {"\x81\x30\x81\x30"s, u"\u0080"s},
+      {"\xA3\xA0"s, u"\u3000"s},
+      {"\xA6\xD9\xA6\xDA\xA6\xDB\xA6\xDC\xA6\xDD\xA6\xDE\xA6\xDF\xA6\xEC\xA6\xED\xA6\xF3"s,
+       u"\uFE10\uFE12\uFE11\uFE13\uFE14\uFE15\uFE16\uFE17\uFE18\uFE19"s},
+      {"\xFE\x59\xFE\x61\xFE\x66\xFE\x67\xFE\x6D\xFE\x7E\xFE\x90\xFE\xA0"s,
+       u"\u9FB4\u9FB5\u9FB6\u9FB7\u9FB8\u9FB9\u9FBA\u9FBB"s},
+      {"\x84\x31\x82\x36"s, u"\uFE10"s},  // the same character by its four-byte code
+      {"\x95\x32\x82\x36"s, u"\U00020000"s},
+  };
+  LegacyCharset gb18030 = Open("GB18030");
+  for (const auto& c : cases) {
+    EXPECT_EQ(gb18030.Decode(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+// The rule holds where the conversion's pieces meet: a lone 0x80 on either
+// side of a seam, and characters of two and four bytes cut by one.
+TEST(LegacyCharset, Gb18030LargeTextReadsTheSameAcrossItsPieces) {
+  std::string bytes;
+  std::u16string text;
+  for (int i = 0; i < 20'000; ++i) {
+    bytes +=
+        "\x80\xB7\xB5\x84\x31\x82\x36"
+        "a";
+    text += u"\uFFFD返\uFE10a";
+  }
+  LegacyCharset gb18030 = Open("GB18030");
+  for (const std::string& prefix : {""s, "b"s, "bc"s, "bcd"s}) {
+    EXPECT_EQ(gb18030.Decode(prefix + bytes), std::u16string(prefix.begin(), prefix.end()) + text)
+        << prefix.size();
+  }
+}
+
 TEST(LegacyCharset, EncodesOrRefusesWhatTheCharsetCannotHold) {
   LegacyCharset gbk = Open("GBK");
   EXPECT_EQ(gbk.Encode(u"卡号：12"),
