@@ -58,7 +58,9 @@ constexpr Gb18030Change kGb18030Changes[] = {
 bool IsGb18030(UConverter* converter) {
   UErrorCode error = U_ZERO_ERROR;
   const char* name = ucnv_getName(converter, &error);
-  return U_SUCCESS(error) && name != nullptr && ucnv_compareNames(name, "gb18030") == 0;
+  // ICU's own name for it: "gb18030" up to ICU 72, "gb18030-2022" from 73.
+  return U_SUCCESS(error) && name != nullptr &&
+         (ucnv_compareNames(name, "gb18030") == 0 || ucnv_compareNames(name, "gb18030-2022") == 0);
 }
 
 // Converts `text` through a small buffer appended to the result; answers
