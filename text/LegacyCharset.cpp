@@ -134,7 +134,7 @@ std::u16string LegacyCharset::Decode(std::string_view bytes) {
 // character of a piece's own bytes has its offset.
 std::u16string LegacyCharset::DecodeGb18030(std::string_view bytes) {
   std::u16string text;
-  ReserveLarge(text, bytes.size());
+  text.reserve(bytes.size());
   constexpr std::size_t kRoom = kPiece + 8;
   UChar piece[kRoom];
   int32_t offsets[kRoom];

@@ -21,7 +21,7 @@ class LegacyCharset {
   static std::optional<LegacyCharset> Open(const char* converterName);
 
   // The text of `bytes`. Each malformed or unmapped sequence becomes U+FFFD,
-  // never an error. Large texts get the huge page hint and are written once.
+  // never an error. The text is written once.
   // GB18030 decodes the same with every ICU (LegacyCharset.cpp): by the
   // standard's 2022 edition, a lone 0x80 malformed.
   std::u16string Decode(std::string_view bytes);

@@ -32,7 +32,7 @@ std::u16string_view CutView(std::u16string_view text, long long start, long long
 
 std::u16string ReplaceAllFrom(std::u16string_view text, std::u16string_view oldText,
                               std::u16string_view newText, std::size_t first) {
-  // The answer is allocated once, at its size: a huge page must not be copied
+  // The answer is allocated once, at its size: a large page must not be copied
   // again and again while the answer grows. When it grows, the occurrences
   // are counted first.
   std::size_t room = text.size();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -244,14 +245,25 @@ std::size_t ScriptedServer::Connections() const { return impl_->Connections(); }
 std::size_t ScriptedServer::Close() { return impl_->Close(); }
 
 std::uint16_t ClosedLoopbackPort() {
-  asio::io_context io;
-  tcp::acceptor acceptor(io);
+  // Bound and kept bound until the program ends, never listening: a
+  // connection to it is refused, and no other program can take the port. A
+  // port closed again could be taken by a test program running beside this
+  // one, whose server would then answer the connection this test expects to
+  // be refused (seen under Wine with test programs side by side: a scripted
+  // reply taken by another program's client, and this one's connection
+  // closed unanswered).
+  struct Held {
+    asio::io_context io;
+    std::mutex mutex;
+    std::vector<tcp::acceptor> sockets;
+  };
+  static Held* const held = new Held;  // never destroyed: the ports stay taken
+  std::lock_guard lock(held->mutex);
+  tcp::acceptor& socket = held->sockets.emplace_back(held->io);
   const tcp::endpoint local(asio::ip::address_v4::loopback(), 0);
-  acceptor.open(local.protocol());
-  acceptor.bind(local);
-  const std::uint16_t port = acceptor.local_endpoint().port();
-  acceptor.close();
-  return port;
+  socket.open(local.protocol());
+  socket.bind(local);
+  return socket.local_endpoint().port();
 }
 
 bool LoopbackPortAnswers(std::uint16_t port) {

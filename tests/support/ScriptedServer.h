@@ -76,7 +76,8 @@ class ScriptedServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// A loopback port on which nothing listens: bound, then closed again.
+// A loopback port on which nothing listens: bound, and held until the
+// program ends, so that a connection to it is refused.
 std::uint16_t ClosedLoopbackPort();
 
 // Whether something accepts a connection on 127.0.0.1:`port`.
