@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include <asio/ip/address_v4.hpp>
 
 #include "query/http/AddressInfo.h"
+#include "text/AsciiText.h"
 
 namespace lanxitong {
 namespace {
@@ -30,9 +32,22 @@ struct LookupState {
   std::exception_ptr failure;
 };
 
+// Whether `host` lies under the top-level name "invalid" (either letter case,
+// a final dot or not). RFC 6761 (6.4) reserves those names never to exist
+// and asks name lookup libraries to answer no at once: no question about them
+// goes out on the network.
+bool IsReservedInvalidName(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  return EqualsIgnoreCase(host, "invalid") || EndsWithIgnoreCase(host, ".invalid");
+}
+
 }  // namespace
 
 std::string FirstIPv4Address(const std::string& host, std::string (*statusText)(int status)) {
+  if (IsReservedInvalidName(host)) {
+    throw HttpError(HttpFailure::kResolve, "cannot resolve the query server's name \"" + host +
+                                               "\": " + statusText(EAI_NONAME));
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

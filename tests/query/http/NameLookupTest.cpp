@@ -160,5 +160,21 @@ TEST(NameLookup, ExchangeConnectsToTheAddressLookedUp) {
   EXPECT_EQ(reply.body, "ok");
 }
 
+// Names under "invalid" fail at once, as RFC 6761 asks, without a question
+// to the system's resolver (the tests' unresolvable names are such names, so
+// no test sends a lookup off the machine). Names that merely contain the word
+// are not among them; they are not looked up here.
+TEST(NameLookup, ReservedInvalidNamesFailWithoutALookup) {
+  for (const char* host : {"lanxitong-test.invalid", "a.b.INVALID", "x.Invalid.", "invalid"}) {
+    try {
+      SystemNameLookup(host);
+      ADD_FAILURE() << host << " was answered";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.Kind(), HttpFailure::kResolve) << host;
+      EXPECT_NE(std::string(error.what()).find(host), std::string::npos) << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lanxitong
