@@ -89,18 +89,20 @@ QString Readable(const QString& stored) { return stored.left(2047); }
 std::set<QString> FailureTexts() {
   const QueryServer server = BuiltInQueryServer();
   std::set<QString> texts;
+  const auto insert = [&](std::exception_ptr failure) {
+    // Every form the status line may hold for it (a longer one that says
+    // more, where it fits).
+    for (const QString& form : queryFailureForms(DescribeFailure(failure), server)) {
+      texts.insert(form);
+    }
+  };
   for (HttpFailure kind : {HttpFailure::kResolve, HttpFailure::kConnect, HttpFailure::kTimeout,
                            HttpFailure::kReply, HttpFailure::kCancelled}) {
-    texts.insert(
-        queryFailureText(DescribeFailure(std::make_exception_ptr(QueryError(kind, "x"))), server));
+    insert(std::make_exception_ptr(QueryError(kind, "x")));
   }
-  texts.insert(queryFailureText(
-      DescribeFailure(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500))),
-      server));
-  texts.insert(
-      queryFailureText(DescribeFailure(std::make_exception_ptr(std::bad_alloc())), server));
-  texts.insert(
-      queryFailureText(DescribeFailure(std::make_exception_ptr(std::runtime_error("x"))), server));
+  insert(std::make_exception_ptr(QueryError(HttpFailure::kStatus, "x", 500)));
+  insert(std::make_exception_ptr(std::bad_alloc()));
+  insert(std::make_exception_ptr(std::runtime_error("x")));
   return texts;
 }
 
