@@ -12,7 +12,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // A report's bytes, handed to the sink a piece at a time: once a whole line
 // (text) or a whole element of "lines" or "fields" (JSON) takes them to
-// kReportChunkBytes, so that no piece ends inside a character or an escape.
+// kReportPieceBytes, so that no piece ends inside a character or an escape.
 // Once the sink fails, nothing more is handed on.
 class PieceWriter {
  public:
@@ -21,7 +21,7 @@ class PieceWriter {
   std::string bytes;
 
   void PieceEnds() {
-    if (bytes.size() >= kReportChunkBytes) Flush();
+    if (bytes.size() >= kReportPieceBytes) Flush();
   }
   bool Flush() {
     if (ok_ && !bytes.empty()) ok_ = sink_(bytes);

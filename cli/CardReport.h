@@ -70,7 +70,7 @@ using ByteSink = std::function<bool(std::string_view)>;
 
 // A piece is handed on once it holds this many bytes at the end of a line or
 // element; a single line longer than this goes as one piece.
-inline constexpr std::size_t kReportChunkBytes = 64 * 1024;
+inline constexpr std::size_t kReportPieceBytes = 64 * 1024;
 
 // Appends `text` as a JSON string, quotes included: '"', '\', every control
 // character U+0000..U+001F, U+007F and every character IsEscapedForDisplay

@@ -176,8 +176,8 @@ TEST(CardReportTest, TextEscapesAllThatJsonEscapes) {
 TEST(CardReportTest, LongRecordsGoOutInPieces) {
   std::u16string record;
   // Pairs and escapes at every offset against the pieces' edges.
-  while (record.size() < 3 * kReportChunkBytes) record += u"\U0001F600a\x1b\u202e:\r\n";
-  record += std::u16string(kReportChunkBytes, u'x');  // one long line alone
+  while (record.size() < 3 * kReportPieceBytes) record += u"\U0001F600a\x1b\u202e:\r\n";
+  record += std::u16string(kReportPieceBytes, u'x');  // one long line alone
   CardReport report;
   report.card = "1";
   report.outcome = CardReport::Outcome::kFound;
@@ -192,7 +192,7 @@ TEST(CardReportTest, LongRecordsGoOutInPieces) {
     ASSERT_TRUE(json ? WriteJsonLine(report, sink) : WriteTextBlock(record, sink));
     std::string joined;
     for (const std::string& piece : pieces) {
-      EXPECT_LE(piece.size(), 2 * kReportChunkBytes + 16);
+      EXPECT_LE(piece.size(), 2 * kReportPieceBytes + 16);
       EXPECT_TRUE(IsWellFormedUtf8(piece)) << "a piece ends inside a character";
       // Text: each piece ends a line; JSON: each but the first starts with
       // what follows an element of "lines" or "fields".
@@ -228,14 +228,14 @@ TEST(CardReportTest, LinesWithoutALabelGoOutInPieces) {
   CardReport report;
   report.card = "1";
   report.outcome = CardReport::Outcome::kFound;
-  report.result = std::u16string(3 * kReportChunkBytes, u'\r');
+  report.result = std::u16string(3 * kReportPieceBytes, u'\r');
   std::size_t largest = 0;
   std::size_t pieces = 0;
   ASSERT_TRUE(WriteJsonLine(report, [&](std::string_view bytes) {
     largest = std::max(largest, bytes.size());
     return ++pieces, true;
   }));
-  EXPECT_LE(largest, 2 * kReportChunkBytes);
+  EXPECT_LE(largest, 2 * kReportPieceBytes);
   EXPECT_GT(pieces, 3u);
 }
 
