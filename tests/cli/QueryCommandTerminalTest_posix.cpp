@@ -23,6 +23,21 @@ std::string Server(const ScriptedServer& server) {
   return "--server=127.0.0.1:" + std::to_string(server.Port());
 }
 
+// Appends what `reader` gives until its end (EOF on a pipe, EIO on a
+// terminal whose other end closed) or until nothing comes for 30 s (the
+// program hangs: the test fails on what is missing), and closes it.
+void ReadToEnd(int reader, std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{reader, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) break;
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(reader);
+}
+
 // Runs the program with its stdout and stderr on a pipe, or on a
 // pseudo-terminal, as a person's terminal would be, and answers all it wrote.
 std::string RunOn(bool terminal, const std::vector<std::string>& args) {
@@ -55,15 +70,7 @@ std::string RunOn(bool terminal, const std::vector<std::string>& args) {
     return {};
   }
   std::string out;
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{reader, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;  // the program hangs: the test fails below
-    const ssize_t n = read(reader, buffer, sizeof buffer);
-    if (n <= 0) break;  // EOF on a pipe, EIO on a terminal whose other end closed
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(reader);
+  ReadToEnd(reader, out);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "the program did not end by itself";
@@ -182,14 +189,7 @@ TEST(CliStdin, LongLineRefusedWhileItRunsOn) {
   const std::string rest = std::string(5000, '2') + "\n\xff\n";
   ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(input[1]);
-  for (;;) {
-    pollfd ready{errors[0], POLLIN, 0};
-    if (poll(&ready, 1, 20000) <= 0) break;
-    const ssize_t n = read(errors[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(errors[0]);
+  ReadToEnd(errors[0], said);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_NE(said.find("standard input, line 2: not valid UTF-8"), std::string::npos) << said;
@@ -229,15 +229,7 @@ TEST(CliOutput, FailedWriteEndsTheRun) {
     }
     close(errors[1]);
     std::string said;
-    char buffer[512];
-    for (;;) {
-      pollfd ready{errors[0], POLLIN, 0};
-      if (poll(&ready, 1, 30000) <= 0) break;
-      const ssize_t n = read(errors[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      said.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(errors[0]);
+    ReadToEnd(errors[0], said);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
