@@ -504,12 +504,13 @@ TEST(CliJson, EmptyResultHasNoLines) {
 }
 
 // A line of megabytes goes out whole and unchanged in both forms, its
-// Chinese characters and escapes included, wherever the output is cut on its
+// Chinese characters and escapes included, however the output is cut on its
 // way (on Windows it is converted a megabyte at a time).
 TEST(CliJson, LongLineGoesOutWhole) {
-  std::string line;
-  std::string shown;
-  std::string escaped;
+  // The "x" puts the megabyte marks of both forms inside a character.
+  std::string line = "x";
+  std::string shown = "x";
+  std::string escaped = "x";
   for (int i = 0; i < 600'000; ++i) {
     const bool control = i % 1000 == 999;
     line += control ? "\x1b" : "卡";
