@@ -10,60 +10,52 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Bytes gathered into pieces of about kReportChunkBytes for a sink. Once the
-// sink fails, nothing more is gathered.
-class ChunkedOutput {
+// A report's bytes, handed to the sink a piece at a time: once a whole line
+// (text) or a whole element of "lines" or "fields" (JSON) takes them to
+// kReportPieceBytes, so that no piece ends inside a character or an escape.
+// Once the sink fails, nothing more is handed on.
+class PieceWriter {
  public:
-  explicit ChunkedOutput(const ByteSink& sink) : sink_(sink) {}
+  explicit PieceWriter(const ByteSink& sink) : sink_(sink) {}
 
-  std::string& Bytes() { return buffer_; }
-  // Hands the gathered bytes on once there are enough of them.
-  void Gathered() {
-    if (buffer_.size() >= kReportChunkBytes) Flush();
+  std::string bytes;
+
+  void PieceEnds() {
+    if (bytes.size() >= kReportPieceBytes) Flush();
   }
   bool Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_);
-    buffer_.clear();
+    if (ok_ && !bytes.empty()) ok_ = sink_(bytes);
+    bytes.clear();
     return ok_;
   }
-  bool Ok() const { return ok_; }
 
  private:
   const ByteSink& sink_;
-  std::string buffer_;
   bool ok_ = true;
 };
 
 // Appends `text` to `out`, each character for which `escape` appends
 // something in place of it escaped, the rest as UTF-8 (an unpaired surrogate
 // as U+FFFD). `escape` is given the text and a position and answers how many
-// code units it escaped there (0 for none, 2 for a surrogate pair). Long runs
-// are handed on in pieces, never between the halves of a surrogate pair.
+// code units it escaped there (0 for none, 2 for a surrogate pair).
 template <typename Escape>
-void AppendEscaped(ChunkedOutput& out, std::u16string_view text, Escape escape) {
+void AppendEscaped(std::string& out, std::u16string_view text, Escape escape) {
   std::size_t plain = 0;  // start of the run not yet copied
   const auto copy = [&](std::size_t upTo) {
     const std::u16string_view run = text.substr(plain, upTo - plain);
-    std::string& bytes = out.Bytes();
-    const std::size_t at = bytes.size();
-    bytes.resize(at + MaxUtf8Bytes(run.size()));
-    bytes.resize(at + EncodeUtf8(run, bytes.data() + at));
-    plain = upTo;
-    out.Gathered();
+    const std::size_t at = out.size();
+    out.resize(at + MaxUtf8Bytes(run.size()));
+    out.resize(at + EncodeUtf8(run, out.data() + at));
   };
   std::string escaped;
-  for (std::size_t i = 0; i < text.size() && out.Ok(); ++i) {
-    if (i - plain >= kReportChunkBytes / 4 && !IsLowSurrogate(text[i])) copy(i);
+  for (std::size_t i = 0; i < text.size(); ++i) {
     escaped.clear();
     const std::size_t units = escape(text, i, escaped);
     if (units == 0) continue;
     copy(i);
-    out.Bytes() += escaped;
+    out += escaped;
     i += units - 1;
     plain = i + 1;
-    out.Gathered();
   }
   copy(text.size());
 }
@@ -107,6 +99,7 @@ std::size_t JsonEscape(std::u16string_view text, std::size_t at, std::string& ou
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The terminal's escapes: \xHH below U+0100, \uHHHH up to U+FFFF,
 // \UHHHHHHHH above (a surrogate pair), for every character that is a control
@@ -133,16 +126,10 @@ std::size_t DisplayEscape(std::u16string_view text, std::size_t at, std::string&
   return units;
 }
 
-void AppendJson(ChunkedOutput& out, std::u16string_view text) {
-  out.Bytes() += '"';
-  AppendEscaped(out, text, JsonEscape);
-  out.Bytes() += '"';
-}
-
 // UTF-8 bytes, ill-formed ones included (a failure message may quote the
 // server), as a JSON string: each ill-formed sequence becomes U+FFFD.
-void AppendJsonUtf8(ChunkedOutput& out, std::string_view utf8) {
-  AppendJson(out, std::u16string_view(FromUtf8(utf8)));
+void AppendJsonUtf8(std::string& out, std::string_view utf8) {
+  AppendJsonString(out, std::u16string_view(FromUtf8(utf8)));
 }
 
 // The value of the result's first line whose label is exactly `label`.
@@ -158,27 +145,18 @@ std::optional<std::u16string_view> FirstValueOf(std::u16string_view result,
 }
 
 // The typed members after "fields": "balance" with its "unit", "validUntil".
-void AppendTypedValues(ChunkedOutput& out, std::u16string_view result) {
+void AppendTypedValues(std::string& out, std::u16string_view result) {
   const auto balanceText = FirstValueOf(result, kBalanceLabel);
   const auto balance = balanceText ? ReadBalance(*balanceText) : std::nullopt;
   if (balance) {
-    out.Bytes() += ",\"balance\":\"" + balance->amount + "\",\"unit\":";
-    AppendJson(out, balance->unit);
+    out += ",\"balance\":\"" + balance->amount + "\",\"unit\":";
+    AppendJsonString(out, balance->unit);
   } else {
-    out.Bytes() += ",\"balance\":null,\"unit\":null";
+    out += ",\"balance\":null,\"unit\":null";
   }
   const auto dateText = FirstValueOf(result, kValidUntilLabel);
   const auto date = dateText ? ReadDate(*dateText) : std::nullopt;
-  out.Bytes() += ",\"validUntil\":" + (date ? "\"" + *date + "\"" : std::string("null"));
-}
-
-std::string Collect(const std::function<bool(const ByteSink&)>& write) {
-  std::string out;
-  write([&out](std::string_view bytes) {
-    out += bytes;
-    return true;
-  });
-  return out;
+  out += ",\"validUntil\":" + (date ? "\"" + *date + "\"" : std::string("null"));
 }
 
 }  // namespace
@@ -195,18 +173,16 @@ std::optional<LabelledValue> SplitAtLabel(std::u16string_view line) {
 }
 
 void AppendJsonString(std::string& out, std::u16string_view text) {
-  out += Collect([text](const ByteSink& sink) {
-    ChunkedOutput chunks(sink);
-    AppendJson(chunks, text);
-    return chunks.Flush();
-  });
+  out += '"';
+  AppendEscaped(out, text, JsonEscape);
+  out += '"';
 }
 
 bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
-  ChunkedOutput out(sink);
-  std::string& bytes = out.Bytes();
+  PieceWriter out(sink);
+  std::string& bytes = out.bytes;
   bytes += "{\"card\":";
-  AppendJsonUtf8(out, std::string_view(report.card));
+  AppendJsonUtf8(bytes, report.card);
   bytes += ",\"outcome\":";
   switch (report.outcome) {
     case CardReport::Outcome::kFound: {
@@ -218,29 +194,29 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
       };
       bool first = true;
       eachLine([&](std::u16string_view line) {
-        if (!first) out.Bytes() += ',';
+        if (!first) bytes += ',';
         first = false;
-        AppendJson(out, line);
+        AppendJsonString(bytes, line);
+        out.PieceEnds();
       });
-      out.Bytes() += "],\"fields\":[";
+      bytes += "],\"fields\":[";
       first = true;
       eachLine([&](std::u16string_view line) {
-        if (!first) out.Bytes() += ',';
+        if (!first) bytes += ',';
         first = false;
-        const auto field = SplitAtLabel(line);
-        if (!field) {
-          out.Bytes() += "null";
-          out.Gathered();  // a record of lines without a colon is handed on too
-          return;
+        if (const auto field = SplitAtLabel(line)) {
+          bytes += "{\"label\":";
+          AppendJsonString(bytes, field->label);
+          bytes += ",\"value\":";
+          AppendJsonString(bytes, field->value);
+          bytes += '}';
+        } else {
+          bytes += "null";
         }
-        out.Bytes() += "{\"label\":";
-        AppendJson(out, field->label);
-        out.Bytes() += ",\"value\":";
-        AppendJson(out, field->value);
-        out.Bytes() += '}';
+        out.PieceEnds();
       });
-      out.Bytes() += ']';
-      AppendTypedValues(out, report.result);
+      bytes += ']';
+      AppendTypedValues(bytes, report.result);
       break;
     }
     case CardReport::Outcome::kNotFound:
@@ -248,42 +224,33 @@ bool WriteJsonLine(const CardReport& report, const ByteSink& sink) {
       break;
     case CardReport::Outcome::kFailed:
       bytes += "\"failed\",\"failure\":{\"kind\":";
-      AppendJsonUtf8(out, std::string_view(report.failureKind));
-      out.Bytes() += ",\"message\":";
-      AppendJsonUtf8(out, std::string_view(report.failureMessage));
+      AppendJsonUtf8(bytes, report.failureKind);
+      bytes += ",\"message\":";
+      AppendJsonUtf8(bytes, report.failureMessage);
       if (report.failureKind == "status") {
-        out.Bytes() += ",\"status\":" + std::to_string(report.failureStatus);
+        bytes += ",\"status\":" + std::to_string(report.failureStatus);
       }
-      out.Bytes() += '}';
+      bytes += '}';
       break;
   }
-  out.Bytes() += "}\n";
+  bytes += "}\n";
   return out.Flush();
-}
-
-std::string JsonLine(const CardReport& report) {
-  return Collect([&report](const ByteSink& sink) { return WriteJsonLine(report, sink); });
 }
 
 bool WriteTextBlock(std::u16string_view result, const ByteSink& sink) {
-  ChunkedOutput out(sink);
+  PieceWriter out(sink);
   ForEachResultLine(result, [&out](std::u16string_view line) {
-    AppendEscaped(out, line, DisplayEscape);
-    out.Bytes() += '\n';
+    AppendEscaped(out.bytes, line, DisplayEscape);
+    out.bytes += '\n';
+    out.PieceEnds();
   });
   return out.Flush();
 }
 
-std::string TextBlock(std::u16string_view result) {
-  return Collect([result](const ByteSink& sink) { return WriteTextBlock(result, sink); });
-}
-
 std::string DisplayText(std::string_view utf8) {
-  return Collect([utf8](const ByteSink& sink) {
-    ChunkedOutput out(sink);
-    AppendEscaped(out, FromUtf8(utf8), DisplayEscape);
-    return out.Flush();
-  });
+  std::string out;
+  AppendEscaped(out, FromUtf8(utf8), DisplayEscape);
+  return out;
 }
 
 }  // namespace lanxitong

@@ -19,9 +19,10 @@
 //
 // The record comes from the server, so nothing in it may steer a terminal, a
 // log reader or a person's reading of it: the characters IsEscapedForDisplay
-// names go out escaped in both forms, and both are written in pieces of at
-// most kReportChunkBytes, so that a record of any size costs no more memory
-// than the record itself.
+// names go out escaped in both forms. Both are written as they are built, in
+// pieces of whole lines (text) or whole elements of "lines" and "fields"
+// (JSON), so that a record of millions of short lines costs no more memory
+// than the record itself, and no piece ends inside a character or an escape.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "query/extract/ResultLines.h"
 
@@ -64,12 +64,13 @@ std::optional<LabelledValue> SplitAtLabel(std::u16string_view line);
 // U+2028, U+2029, where readers that split on Unicode line ends cut a line.
 bool IsEscapedForDisplay(char16_t c);
 
-// Where a report goes, piece by piece; answers false when the bytes could not
-// be written, which ends the report.
+// Where a report goes, piece by piece (console::WriteOut for the program);
+// answers false when the bytes could not be written, which ends the report.
 using ByteSink = std::function<bool(std::string_view)>;
 
-// The largest piece handed to a ByteSink, give or take one escape.
-inline constexpr std::size_t kReportChunkBytes = 64 * 1024;
+// A piece is handed on once it holds this many bytes at the end of a line or
+// element; a single line longer than this goes as one piece.
+inline constexpr std::size_t kReportPieceBytes = 64 * 1024;
 
 // Appends `text` as a JSON string, quotes included: '"', '\', every control
 // character U+0000..U+001F, U+007F and every character IsEscapedForDisplay
@@ -79,8 +80,6 @@ void AppendJsonString(std::string& out, std::u16string_view text);
 
 // Writes the card's JSON object and a line feed.
 bool WriteJsonLine(const CardReport& report, const ByteSink& sink);
-// The same as one string.
-std::string JsonLine(const CardReport& report);
 
 // Writes a found card's lines for a terminal, a pipe or a file alike: UTF-8,
 // each line ending in LF, the last included (an empty result is one line
@@ -93,8 +92,6 @@ std::string JsonLine(const CardReport& report);
 // like another. That covers every character IsEscapedForDisplay names. An
 // unpaired surrogate shows as U+FFFD.
 bool WriteTextBlock(std::u16string_view result, const ByteSink& sink);
-// The same as one string.
-std::string TextBlock(std::u16string_view result);
 
 // One line of UTF-8 (ill-formed bytes allowed: each ill-formed sequence
 // becomes U+FFFD) made safe for a terminal as WriteTextBlock does: for a card

@@ -57,12 +57,31 @@ bool WriteConsoleText(HANDLE handle, std::u16string_view text) {
   return true;
 }
 
+// The bytes are converted and written a piece of about 1 MiB at a time, each
+// cut before the first byte of a character: a report's piece may be one long
+// line of many megabytes, and its copy with CR LF (and in UTF-16 for a
+// console) would cost as much again, or three times.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 bool Write(DWORD which, std::string_view bytes) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
-  const std::string lines = WithCrLf(bytes);
-  if (IsConsole(handle)) return WriteConsoleText(handle, FromUtf8(lines));
-  return WriteAll(handle, lines);
+  const bool console = IsConsole(handle);
+  while (!bytes.empty()) {
+    std::size_t size = std::min(bytes.size(), kPieceBytes);
+    // A UTF-8 character has at most three bytes after its first.
+    for (int back = 0; back < 3 && size < bytes.size() && IsContinuationByte(bytes[size]); ++back) {
+      --size;
+    }
+    const std::string lines = WithCrLf(bytes.substr(0, size));
+    if (!(console ? WriteConsoleText(handle, FromUtf8(lines)) : WriteAll(handle, lines))) {
+      return false;
+    }
+    bytes.remove_prefix(size);
+  }
+  return true;
 }
 
 }  // namespace

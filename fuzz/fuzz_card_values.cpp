@@ -195,7 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   report.card = "1";
   report.outcome = lanxitong::CardReport::Outcome::kFound;
   report.result = text;
-  const std::string json = lanxitong::JsonLine(report);
+  std::string json;
+  lanxitong::WriteJsonLine(report, [&json](std::string_view piece) {
+    json += piece;
+    return true;
+  });
   const std::string members = TypedMembers(text);
   Check(json.size() >= members.size() &&
         json.compare(json.size() - members.size(), members.size(), members) == 0);

@@ -22,6 +22,26 @@ std::string Json(std::u16string_view text) {
   return out;
 }
 
+// What the program writes for a card, gathered from its pieces.
+ByteSink Into(std::string& out) {
+  return [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  };
+}
+
+std::string TextBlock(std::u16string_view result) {
+  std::string out;
+  EXPECT_TRUE(WriteTextBlock(result, Into(out)));
+  return out;
+}
+
+std::string JsonLine(const CardReport& report) {
+  std::string out;
+  EXPECT_TRUE(WriteJsonLine(report, Into(out)));
+  return out;
+}
+
 struct JsonCase {
   std::u16string text;
   std::string json;
@@ -150,18 +170,20 @@ TEST(CardReportTest, TextEscapesAllThatJsonEscapes) {
   }
 }
 
-// A record of any size goes out in pieces of bounded size, and no character
-// is split between two pieces, a surrogate pair at a piece's edge included.
+// A record of many lines goes out in pieces of bounded size, each ending at
+// the end of a line (text) or of an element (JSON), so that no character or
+// escape is split between two pieces, a surrogate pair included.
 TEST(CardReportTest, LongRecordsGoOutInPieces) {
   std::u16string record;
   // Pairs and escapes at every offset against the pieces' edges.
-  while (record.size() < 3 * kReportChunkBytes) record += u"\U0001F600a\x1b\u202e:\r\n";
-  record += std::u16string(kReportChunkBytes, u'x');  // one long line alone
+  while (record.size() < 3 * kReportPieceBytes) record += u"\U0001F600a\x1b\u202e:\r\n";
+  record += std::u16string(kReportPieceBytes, u'x');  // one long line alone
   CardReport report;
   report.card = "1";
   report.outcome = CardReport::Outcome::kFound;
   report.result = record;
   for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
     std::vector<std::string> pieces;
     const ByteSink sink = [&pieces](std::string_view bytes) {
       pieces.emplace_back(bytes);
@@ -170,12 +192,20 @@ TEST(CardReportTest, LongRecordsGoOutInPieces) {
     ASSERT_TRUE(json ? WriteJsonLine(report, sink) : WriteTextBlock(record, sink));
     std::string joined;
     for (const std::string& piece : pieces) {
-      EXPECT_LE(piece.size(), 2 * kReportChunkBytes);
+      EXPECT_LE(piece.size(), 2 * kReportPieceBytes + 16);
       EXPECT_TRUE(IsWellFormedUtf8(piece)) << "a piece ends inside a character";
+      // Text: each piece ends a line; JSON: each but the first starts with
+      // what follows an element of "lines" or "fields".
+      if (!json) {
+        EXPECT_EQ(piece.back(), '\n');
+      } else if (!joined.empty()) {
+        EXPECT_TRUE(piece[0] == ',' || piece[0] == ']') << piece[0];
+      }
       joined += piece;
     }
     EXPECT_GT(pieces.size(), 3u);
     EXPECT_EQ(joined.find("\xef\xbf\xbd"), std::string::npos) << "a surrogate pair was split";
+    EXPECT_EQ(joined, json ? JsonLine(report) : TextBlock(record));
   }
   // A sink that fails ends the report.
   std::size_t calls = 0;
@@ -198,14 +228,14 @@ TEST(CardReportTest, LinesWithoutALabelGoOutInPieces) {
   CardReport report;
   report.card = "1";
   report.outcome = CardReport::Outcome::kFound;
-  report.result = std::u16string(3 * kReportChunkBytes, u'\r');
+  report.result = std::u16string(3 * kReportPieceBytes, u'\r');
   std::size_t largest = 0;
   std::size_t pieces = 0;
   ASSERT_TRUE(WriteJsonLine(report, [&](std::string_view bytes) {
     largest = std::max(largest, bytes.size());
     return ++pieces, true;
   }));
-  EXPECT_LE(largest, 2 * kReportChunkBytes);
+  EXPECT_LE(largest, 2 * kReportPieceBytes);
   EXPECT_GT(pieces, 3u);
 }
 

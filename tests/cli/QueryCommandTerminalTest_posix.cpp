@@ -2,6 +2,7 @@
 // a hostile server's record may do to the terminal of the person reading it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -20,6 +21,21 @@ using test::ScriptedServer;
 
 std::string Server(const ScriptedServer& server) {
   return "--server=127.0.0.1:" + std::to_string(server.Port());
+}
+
+// Appends what `reader` gives until its end (EOF on a pipe, EIO on a
+// terminal whose other end closed) or until nothing comes for 30 s (the
+// program hangs: the test fails on what is missing), and closes it.
+void ReadToEnd(int reader, std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{reader, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) break;
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(reader);
 }
 
 // Runs the program with its stdout and stderr on a pipe, or on a
@@ -54,15 +70,7 @@ std::string RunOn(bool terminal, const std::vector<std::string>& args) {
     return {};
   }
   std::string out;
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{reader, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;  // the program hangs: the test fails below
-    const ssize_t n = read(reader, buffer, sizeof buffer);
-    if (n <= 0) break;  // EOF on a pipe, EIO on a terminal whose other end closed
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(reader);
+  ReadToEnd(reader, out);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "the program did not end by itself";
@@ -181,19 +189,54 @@ TEST(CliStdin, LongLineRefusedWhileItRunsOn) {
   const std::string rest = std::string(5000, '2') + "\n\xff\n";
   ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(input[1]);
-  for (;;) {
-    pollfd ready{errors[0], POLLIN, 0};
-    if (poll(&ready, 1, 20000) <= 0) break;
-    const ssize_t n = read(errors[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(errors[0]);
+  ReadToEnd(errors[0], said);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_NE(said.find("standard input, line 2: not valid UTF-8"), std::string::npos) << said;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// A standard output that takes nothing (a full disk: /dev/full) ends the run
+// at once, in either form and however many pieces the report has: one message,
+// status 2, and the next card is not asked for.
+TEST(CliOutput, FailedWriteEndsTheRun) {
+  std::string record;
+  while (record.size() < 300 * 1024) record += "卡号：1<br>\x1b[2J<br>";
+  const std::string page =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
+      "<form></form><td bgcolor='#E4F2F3'>" +
+      record + "</td></tr></table><br><a>返回首页</a>";
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    ScriptedServer server({ScriptedReply::Bytes(page), ScriptedReply::Bytes(page)});
+    std::vector<std::string> all = {LANXITONG_QUERY_PROGRAM, Server(server), "1", "2"};
+    if (json) all.insert(all.begin() + 1, "--json");
+    std::vector<char*> argv;
+    for (auto& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      dup2(errors[1], 2);
+      close(errors[0]);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(errors[1]);
+    std::string said;
+    ReadToEnd(errors[0], said);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(said, "lanxitong-query: cannot write the result\n");
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -503,6 +503,37 @@ TEST(CliJson, EmptyResultHasNoLines) {
                      "\n");
 }
 
+// A line of megabytes goes out whole and unchanged in both forms, its
+// Chinese characters and escapes included, however the output is cut on its
+// way (on Windows it is converted a megabyte at a time).
+TEST(CliJson, LongLineGoesOutWhole) {
+  // The "x" puts the megabyte marks of both forms inside a character.
+  std::string line = "x";
+  std::string shown = "x";
+  std::string escaped = "x";
+  for (int i = 0; i < 600'000; ++i) {
+    const bool control = i % 1000 == 999;
+    line += control ? "\x1b" : "卡";
+    shown += control ? "\\x1b" : "卡";
+    escaped += control ? "\\u001b" : "卡";
+  }
+  const ScriptedReply reply = ScriptedReply::Bytes(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
+      "<form></form><td bgcolor='#E4F2F3'>卡号：" +
+      line + "</td></tr></table><br><a>返回首页</a>");
+  ScriptedServer server({reply, reply});
+  const ProgramRun text = RunProgram({Server(server), "1"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_TRUE(text.out == "卡号：" + shown + "\n") << text.out.size();
+  const ProgramRun json = RunProgram({"--json", Server(server), "1"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_TRUE(json.out == R"({"card":"1","outcome":"found","lines":["卡号：)" + escaped +
+                              R"("],"fields":[{"label":"卡号","value":")" + escaped +
+                              R"("}],"balance":null,"unit":null,"validUntil":null})"
+                              "\n")
+      << json.out.size();
+}
+
 // ---- card numbers from standard input ("-") ---------------------------------
 
 // "-" reads numbers from standard input, one a line, in its place among the
