@@ -11,13 +11,24 @@
 ;     one that holds nothing, or nothing but the uninstall.exe that the
 ;     previous version's uninstaller leaves when it runs in place (the
 ;     "uninstall the old version" step at start);
-;   - elsewhere: only a new folder directly in a drive's root (C:\Tools),
-;     which the installer makes itself with the permissions a folder in
-;     Program Files gets. Deeper folders are refused: whoever may rename a
-;     parent folder could swap the whole folder for one of their own.
+;   - elsewhere: only a folder directly in a drive's root (C:\Tools): a new
+;     one, which the installer makes itself with the permissions a folder in
+;     Program Files gets, or one an earlier install made so, under the same
+;     rule as in Program Files. Deeper folders are refused: whoever may
+;     rename a parent folder could swap the whole folder for one of their own.
 ;
 ; Any other folder stops the install before it writes a file: a message box,
 ; or in a silent install (/S) a line on standard error and exit code 2.
+
+; The owner and permissions of a folder made outside Program Files: owned by
+; Administrators (O:BA), protected from the root's inherited entries (P), full
+; control for Administrators (BA) and SYSTEM (SY), read and run (0x1200a9) for
+; Users (BU), all application packages (AC) and all restricted ones
+; (S-1-15-2-2), each inherited by everything inside (OICI). That is what a
+; folder made in Program Files gets, less TrustedInstaller's and CREATOR
+; OWNER's entries (no one else's files go in it).
+!define LANXITONG_FOLDER_ACES "(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;AC)(A;OICI;0x1200a9;;;S-1-15-2-2)"
+!define LANXITONG_FOLDER_SECURITY "O:BAD:PAI${LANXITONG_FOLDER_ACES}"
 
 ; This section comes before CPack's "-Core installation", whose SetOutPath
 ; makes the folder: it alone can still tell a new folder from an old one.
@@ -38,21 +49,17 @@ Section "-Install folder check"
   StrCpy $3 $0 $2
   StrCmp $3 $1 lanxitong_in_program_files
 
-  ; Elsewhere: a new folder whose parent is a drive's root.
+  ; Elsewhere: a folder whose parent is a drive's root, new or made so by an
+  ; earlier install.
   System::Call 'kernel32::GetFullPathNameW(w "$0\..", i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
   StrCpy $2 $0 3
   StrCmp $1 $2 0 lanxitong_not_in_root
   StrCmp $1 $0 lanxitong_not_in_root  ; the root itself
-  IfFileExists "$0" lanxitong_exists   ; a folder or a file
-  IfFileExists "$0\*.*" lanxitong_exists
-  ; The folder is made with its permissions in one step, so nobody can open
-  ; it in between: protected from the root's inherited entries, full control
-  ; for Administrators (BA) and SYSTEM (SY), read and run (0x1200a9) for
-  ; Users (BU), all application packages (AC) and all restricted ones
-  ; (S-1-15-2-2), each inherited by everything inside. That is what a folder
-  ; made in Program Files gets, less TrustedInstaller's and CREATOR OWNER's
-  ; entries (no one else's files go in it).
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;AC)(A;OICI;0x1200a9;;;S-1-15-2-2)", i 1, *p .r4, p 0) i .r3'
+  IfFileExists "$0\*.*" lanxitong_existing_outside
+  IfFileExists "$0" lanxitong_exists  ; a file
+  ; The folder is made with its owner and permissions in one step, so nobody
+  ; can open it in between.
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${LANXITONG_FOLDER_SECURITY}", i 1, *p .r4, p 0) i .r3'
   StrCmp $3 0 lanxitong_no_permissions
   ; SECURITY_ATTRIBUTES: nLength (and 4 bytes of padding), the descriptor,
   ; bInheritHandle.
@@ -63,8 +70,30 @@ Section "-Install folder check"
   StrCmp $3 0 lanxitong_no_permissions
   Goto lanxitong_folder_done
 
+  ; An existing folder is one an earlier install made when it still has the
+  ; owner and permissions that install gave it: only an administrator could
+  ; have made it so, and no one else could have changed it since. (On an
+  ; upgrade the old version's uninstaller, run in place, leaves it holding
+  ; its uninstall.exe.)
+lanxitong_existing_outside:
+  StrCpy $8 ""
+  System::Call 'advapi32::GetNamedSecurityInfoW(w r0, i 1, i 5, p 0, p 0, p 0, p 0, *p .r6) i .r3'
+  StrCmp $3 0 0 lanxitong_exists
+  System::Call 'advapi32::ConvertSecurityDescriptorToStringSecurityDescriptorW(p r6, i 1, i 5, *p .r7, p 0) i .r3'
+  StrCmp $3 0 lanxitong_security_read
+  System::Call '*$7(&w${NSIS_MAX_STRLEN} .r8)'
+  System::Call 'kernel32::LocalFree(p r7)'
+lanxitong_security_read:
+  System::Call 'kernel32::LocalFree(p r6)'
+  ; Read back as Windows writes a descriptor in text, with or without the
+  ; auto-inherited flag (AI). Wine makes its descriptors up from the Unix
+  ; permissions, so there this never matches and the folder is refused.
+  StrCmp $8 "${LANXITONG_FOLDER_SECURITY}" lanxitong_check_contents
+  StrCmp $8 "O:BAD:P${LANXITONG_FOLDER_ACES}" lanxitong_check_contents lanxitong_exists
+
 lanxitong_in_program_files:
   IfFileExists "$0\*.*" 0 lanxitong_folder_done  ; new: it inherits the permissions
+lanxitong_check_contents:
   FindFirst $1 $2 "$0\*.*"
   lanxitong_next_entry:
     StrCmp $2 "" lanxitong_folder_empty
