@@ -133,7 +133,7 @@ lanxitong_refuse:
     StrCpy $2 -1
   StrCmp $2 -1 0 lanxitong_write
     System::Call 'kernel32::AttachConsole(i -1)'
-    System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0x40000000, i 2, p 0, i 3, i 0, p 0) p .r2'
+    System::Call 'kernel32::CreateFileW(w "CONOUT$$", i 0xC0000000, i 3, p 0, i 3, i 0, p 0) p .r2'
   lanxitong_write:
   FileWrite $2 "lanxitong setup: $1$\r$\n"
   SetErrorLevel 2
