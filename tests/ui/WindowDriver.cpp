@@ -5,7 +5,8 @@
 //
 //   lanxitong-window-driver --ini PATH [--host NAME] [--port PORT]
 //                           [--card NUMBER] [--close-on-input] [--quit-after-query]
-//                           [--refuse-threads] [--linger MS] [--update-without-browser]
+//                           [--refuse-threads] [--linger MS] [--query-after MS]
+//                           [--update-without-browser]
 //
 // --refuse-threads makes every new thread fail to start (as at a limit on
 // threads, which root does not meet) from just before the click on 查询.
@@ -16,7 +17,8 @@
 // --quit-after-query closes it once the query has ended, printing the status
 // line's whole text on standard output; --linger waits MS milliseconds before that
 // close (for a listener that asks the window about the events it heard).
-// --card presses 查询 as the keyboard does: the focus on it first.
+// --card presses 查询 as the keyboard does: the focus on it first;
+// --query-after waits MS milliseconds before that.
 // --update-without-browser presses 软件更新 (the focus on it) on a system
 // where no browser opens the link, prints the status line's whole text, lingers and
 // closes. The exit code is the program's.
@@ -100,6 +102,7 @@ int main(int argc, char* argv[]) {
   bool refuseThreads = false;
   bool updateWithoutBrowser = false;
   int lingerMs = 0;
+  int queryAfterMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--ini" && i + 1 < argc) {
@@ -114,6 +117,8 @@ int main(int argc, char* argv[]) {
       closeOnInput = true;
     } else if (arg == "--linger" && i + 1 < argc) {
       lingerMs = std::stoi(argv[++i]);
+    } else if (arg == "--query-after" && i + 1 < argc) {
+      queryAfterMs = std::stoi(argv[++i]);
     } else if (arg == "--refuse-threads") {
       refuseThreads = true;
     } else if (arg == "--quit-after-query") {
@@ -140,7 +145,10 @@ int main(int argc, char* argv[]) {
     setUpApplication();
     MainWindow window(seams);
     if (card) {
-      QTimer::singleShot(0, &window, [&] {
+      // --query-after: for a listener on the accessibility bus, which learns
+      // of a new program only some time after it starts and misses what the
+      // program says before then (nothing the program can see tells when).
+      QTimer::singleShot(queryAfterMs, &window, [&] {
         window.cardNumberBox()->setEditText(*card);
         if (closeOnInput) {
           // A line on standard input closes the window. Read on a thread of

@@ -206,7 +206,10 @@ try:
             break
         except OSError:
             GLib.usleep(50000)
-    query = ["--quit-after-query", "--port"]
+    # The query a second after the start: the registry learns of the program
+    # some time after it starts, and events before then reach no listener
+    # (seen: the first status change of a query unheard now and then).
+    query = ["--quit-after-query", "--query-after", "1000", "--port"]
     # A result: its lines, the balance first.
     check("result", query + [str(port), "--card", "10000001"], "查询",
           lambda status: "卡内余额：12.34元\n卡号：10000001\n卡有效截止：2030-12-31")
