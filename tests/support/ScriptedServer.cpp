@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedServer.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -68,6 +70,23 @@ class ScriptedServer::Impl {
   ~Impl() { Stop(); }
 
   std::size_t Close() {
+    if (thread_.joinable()) {
+      // The accept in flight ends on the server's thread first: a connection
+      // it has already taken from the listen queue is then counted by its
+      // handler, not lost when the thread stops (seen now and then under
+      // load). What still waits in the queue is counted below.
+      asio::post(io_, [this] {
+        closing_ = true;
+        asio::error_code ignored;
+        if (accepting_) {
+          acceptor_.cancel(ignored);
+        } else {
+          EndAccepting();
+        }
+      });
+      std::unique_lock lock(mutex_);
+      acceptEnded_.wait_for(lock, std::chrono::seconds(10), [this] { return acceptDone_; });
+    }
     Stop();
     // What waits in the listen queue, taken without the server's thread.
     asio::error_code error;
@@ -120,15 +139,33 @@ class ScriptedServer::Impl {
     held_.clear();
   }
 
+  // Tells Close that no accept is in flight any more (on the server's thread).
+  void EndAccepting() {
+    std::lock_guard lock(mutex_);
+    acceptDone_ = true;
+    acceptEnded_.notify_all();
+  }
+
   void Accept() {
+    if (closing_) {
+      EndAccepting();
+      return;
+    }
+    accepting_ = true;
     acceptor_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
+      accepting_ = false;
       if (error) {
+        if (closing_) EndAccepting();
         return;
       }
       std::size_t index = 0;
       {
         std::lock_guard lock(mutex_);
         index = connections_++;
+      }
+      if (closing_) {
+        EndAccepting();
+        return;
       }
       if (index >= script_.size()) {
         asio::error_code ignored;
@@ -225,6 +262,12 @@ class ScriptedServer::Impl {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::size_t connections_ = 0;
+  // Close's handshake with the server's thread: closing_ and accepting_ are
+  // touched only there, acceptDone_ under mutex_.
+  bool closing_ = false;
+  bool accepting_ = false;
+  bool acceptDone_ = false;
+  std::condition_variable acceptEnded_;
   std::thread thread_;
 };
 
