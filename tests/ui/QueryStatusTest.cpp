@@ -502,7 +502,10 @@ class QueryStatusTest : public QObject, private test::WindowFixture {
       server = std::make_unique<ScriptedServer>(kind == 2 ? ScriptedReply::Silent()
                                                           : ScriptedReply::Bytes(reply));
       port = server->Port();
-      limits_.exchangeTimeout = 300ms;
+      // A short bound for the silent server only: an answer must not run
+      // into it on a slow build (seen: the sanitizer build, not found after
+      // 300 ms on a loaded machine, reported as a time-out).
+      if (kind == 2) limits_.exchangeTimeout = 300ms;
     }
     Start(port);
     W()->resultsView()->setPlainText(resultsBefore);
