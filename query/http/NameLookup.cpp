@@ -41,13 +41,15 @@ bool IsReservedInvalidName(std::string_view host) {
   return EqualsIgnoreCase(host, "invalid") || EndsWithIgnoreCase(host, ".invalid");
 }
 
+[[noreturn]] void ThrowReservedInvalidName(const std::string& host) {
+  throw HttpError(HttpFailure::kResolve, "cannot resolve the query server's name \"" + host +
+                                             "\": a name under .invalid never exists");
+}
+
 }  // namespace
 
 std::string FirstIPv4Address(const std::string& host, std::string (*statusText)(int status)) {
-  if (IsReservedInvalidName(host)) {
-    throw HttpError(HttpFailure::kResolve, "cannot resolve the query server's name \"" + host +
-                                               "\": " + statusText(EAI_NONAME));
-  }
+  if (IsReservedInvalidName(host)) ThrowReservedInvalidName(host);
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -73,6 +75,8 @@ std::string LookUpWithin(const NameLookup& lookup, const std::string& host,
   asio::error_code notAnAddress;
   const asio::ip::address_v4 literal = asio::ip::make_address_v4(host, notAnAddress);
   if (!notAnAddress) return literal.to_string();
+  // Nor does a name under .invalid wait for a thread.
+  if (IsReservedInvalidName(host)) ThrowReservedInvalidName(host);
 
   auto state = std::make_shared<LookupState>();
   // Lock order: the token's lock, then the state's (the stop callback runs

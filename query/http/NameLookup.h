@@ -21,7 +21,8 @@ using NameLookup = std::function<std::string(const std::string& host)>;
 std::string SystemNameLookup(const std::string& host);
 
 // Answers `lookup(host)` unless `deadline` passes or `cancel` is cancelled
-// first. A host that is already a dotted IPv4 address is answered at once.
+// first. A host that is already a dotted IPv4 address is answered at once, and
+// a name under .invalid (RFC 6761) fails at once, without `lookup`.
 // Otherwise the lookup runs on a detached thread that owns everything it
 // touches (its copies of `lookup` and `host`, and the answer, held through a
 // shared pointer), so a wait that gives up leaves it to end alone: nothing is
